@@ -1,0 +1,72 @@
+#include "stat/layout.h"
+
+void FillExtentInfoRequest(unsigned char* request) {
+  EncodeFixed32(request + kExtendedStatSignatureAt, kExtendedStatSignature);
+  EncodeFixed32(request + kExtendedStatSubfunction, 1);
+  EncodeFixed32(request + kExtentInfoFirstExtent, 0);
+  EncodeFixed32(request + kExtentInfoExtentLimit, kExtentInfoMaxExtents);
+  EncodeFixed32(request + kExtentInfoReserved, 0);
+}
+
+void FillSystemDataRequest(unsigned char* request) {
+  EncodeFixed32(request + kExtendedStatSignatureAt, kExtendedStatSignature);
+  EncodeFixed32(request + kExtendedStatSubfunction, 2);
+}
+
+namespace {
+
+void ConvertLegacyKeySpec(const unsigned char* legacy, unsigned char* keySpec) {
+  EncodeFixed16(keySpec + kKeySpecPosition, DecodeFixed16(legacy + kLegacyKeyPosition));
+  EncodeFixed16(keySpec + kKeySpecLength, DecodeFixed16(legacy + kLegacyKeyLength));
+  EncodeFixed16(keySpec + kKeySpecFlags, DecodeFixed16(legacy + kLegacyKeyFlags));
+  int64_t uniqueValues = AsSigned32(DecodeFixed32(legacy + kLegacyKeyUniqueValues));
+  EncodeFixed64(keySpec + kKeySpecUniqueValues, static_cast<uint64_t>(uniqueValues));
+  EncodeFixed16(keySpec + kKeySpecDataType, DecodeFixed8(legacy + kLegacyKeyDataType));
+  EncodeFixed8(keySpec + kKeySpecNullValue, DecodeFixed8(legacy + kLegacyKeyNullValue));
+  EncodeFixed16(keySpec + kKeySpecKeyNumber, DecodeFixed8(legacy + kLegacyKeyKeyNumber));
+  EncodeFixed8(keySpec + kKeySpecCollatingSequence,
+               DecodeFixed8(legacy + kLegacyKeyCollatingSequence));
+}
+
+}  // namespace
+
+void ConvertLegacyStat(const unsigned char* legacy, unsigned char* fileStat) {
+  EncodeFixed16(fileStat + kFileStatRecordLength, DecodeFixed16(legacy + kLegacyRecordLength));
+  EncodeFixed16(fileStat + kFileStatPageSize, DecodeFixed16(legacy + kLegacyPageSize));
+  EncodeFixed8(fileStat + kFileStatUnusedDuplicates,
+               DecodeFixed8(legacy + kLegacyUnusedDuplicates));
+  EncodeFixed8(fileStat + kFileStatReservedByte, DecodeFixed8(legacy + kLegacyReservedByte));
+  EncodeFixed16(fileStat + kFileStatUnusedPages, DecodeFixed16(legacy + kLegacyUnusedPages));
+  // Only the low 16 bits of the flags exist in the classic reply.
+  EncodeFixed16(fileStat + kFileStatFlags, DecodeFixed16(legacy + kLegacyFlags));
+  int64_t recordCount = AsSigned32(DecodeFixed32(legacy + kLegacyRecordCount));
+  EncodeFixed64(fileStat + kFileStatRecordCount, static_cast<uint64_t>(recordCount));
+  uint8_t keyCount = DecodeFixed8(legacy + kLegacyKeyCount);
+  EncodeFixed16(fileStat + kFileStatKeyCount, keyCount);
+  EncodeFixed16(fileStat + kFileStatVersion, DecodeFixed8(legacy + kLegacyVersion));
+
+  int keysCompleted = 0;
+  for (int i = 0; keysCompleted < keyCount && i < kLegacyMaxKeySpecs; ++i) {
+    const unsigned char* entry = legacy + kLegacyKeySpecs + i * kLegacyKeySpecSize;
+    ConvertLegacyKeySpec(entry, fileStat + kFileStatKeySpecs + i * kKeySpecSize);
+    if ((DecodeFixed16(entry + kLegacyKeyFlags) & kKeySegmented) == 0) ++keysCompleted;
+  }
+}
+
+int WalkSegments(const unsigned char* fileStat, int32_t entry, int* numberInKey) {
+  int keyCount = FileStatKeyCount(fileStat);
+  int keysCompleted = 0;
+  int visited = 0;
+  int segmentInKey = 1;
+  while (keysCompleted < keyCount && visited < kFileStatMaxKeySpecs) {
+    if (visited == entry && numberInKey != nullptr) *numberInKey = segmentInKey;
+    if (KeySpecFlags(FileStatKeySpec(fileStat, visited)) & kKeySegmented) {
+      ++segmentInKey;
+    } else {
+      segmentInKey = 1;
+      ++keysCompleted;
+    }
+    ++visited;
+  }
+  return visited;
+}

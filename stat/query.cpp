@@ -1,0 +1,152 @@
+#include "stat/query.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/arguments.h"
+#include "engine/call.h"
+#include "stat/layout.h"
+#include "stat/report.h"
+
+namespace {
+
+constexpr int kKeyBufferSize = 256;  // the file name and its terminating zero
+constexpr int kVersionRecordSize = 5;
+constexpr int kVersionRecords = 3;
+constexpr int kVersionAreaSize = kVersionRecordSize * kVersionRecords;
+constexpr int kResetDataLength = 4;
+
+// Carries the owner name to the Open, receives the classic Stat reply and
+// serves the Reset.
+unsigned char gGeneralBuffer[kLegacyStatSize];
+unsigned char gFileStat[kFileStatSize];
+unsigned char gExtentInfo[kExtentInfoRequestSize];
+unsigned char gSystemData[kSystemDataRequestSize];
+
+enum BtrvExAvailability { kNotProbed, kNotAvailable, kAvailable };
+BtrvExAvailability gBtrvEx = kNotProbed;
+
+void SetCall(EngineOperation operation, void* dataBuffer, int dataLength, int16_t keyNumber) {
+  gCallBlock.operation = operation;
+  gCallBlock.dataBuffer = dataBuffer;
+  gCallBlock.dataLength = static_cast<uint16_t>(dataLength);
+  gCallBlock.keyNumber = keyNumber;
+}
+
+int OpenFile(char* keyBuffer) {
+  std::memcpy(gGeneralBuffer, OwnerBuffer, static_cast<size_t>(OwnerLength) + 1);
+  SetCall(kOpOpen, gGeneralBuffer, OwnerLength, 0);
+  gCallBlock.keyBuffer = keyBuffer;
+  return CallEngine(&gCallBlock);
+}
+
+uint16_t VersionOf(const unsigned char* record) { return DecodeFixed16(record); }
+uint16_t RevisionOf(const unsigned char* record) { return DecodeFixed16(record + 2); }
+char PlatformOf(const unsigned char* record) { return static_cast<char>(record[4]); }
+
+void TraceVersion(int status, const unsigned char* area, int returned) {
+  if (returned != 0)
+    std::fprintf(stderr, "Version Call: Status=%d, %.2d.%.2d(%c)", status, VersionOf(area),
+                 RevisionOf(area), PlatformOf(area));
+  for (int record = 1; record < kVersionRecords; ++record) {
+    if (returned <= record * kVersionRecordSize) break;
+    const unsigned char* r = area + record * kVersionRecordSize;
+    std::fprintf(stderr, ", %.2d.%.2d(%c)", VersionOf(r), RevisionOf(r), PlatformOf(r));
+  }
+  std::fputs("\n", stderr);
+}
+
+// BTRVEX serves the Stat from engine version 13.30 on. A failed or short
+// Version answer says nothing about the engine, so it counts as too old.
+BtrvExAvailability ProbeBtrvEx() {
+  unsigned char area[kVersionAreaSize] = {};
+  SetCall(kOpVersion, area, kVersionAreaSize, 0);
+  int status = CallEngine(&gCallBlock);
+  int returned = gCallBlock.dataLength;
+  if (TraceEnabled) TraceVersion(status, area, returned);
+  uint16_t version = VersionOf(area);
+  bool recent = version > 13 || (version == 13 && RevisionOf(area) >= 30);
+  bool available = status == 0 && returned >= kVersionRecordSize && recent &&
+                   ExtendedEntryAvailable();
+  if (TraceEnabled) std::fprintf(stderr, "BtrvEx IS %savailable!\n", available ? "" : "NOT ");
+  return available ? kAvailable : kNotAvailable;
+}
+
+bool StatSucceeded(int status) { return status == 0 || status == kStatusDataBufferTooShort; }
+
+// Fills gFileStat by the extended Stat, or by the classic one when BTRVEX
+// is not there or fails. Returns 0, or the classic Stat's failing status.
+int ReadStatistics() {
+  SetCall(kOpStat, gFileStat, kFileStatSize, -1);
+  int status = kStatusNotAvailable;
+  if (gBtrvEx == kAvailable) {
+    status = CallEngineEx(&gCallBlock);
+    if (StatSucceeded(status)) {
+      if (TraceEnabled) std::fputs("Stat via BtrvEx was successful\n", stderr);
+      return 0;
+    }
+  }
+  if (TraceEnabled)
+    std::fprintf(stderr, "Stat via BtrvEx Failed with Status Code %d. Attempting old Stat.\n",
+                 status);
+  SetCall(kOpStat, gGeneralBuffer, kLegacyStatSize, -1);
+  status = CallEngine(&gCallBlock);
+  if (!StatSucceeded(status)) return status;
+  ConvertLegacyStat(gGeneralBuffer, gFileStat);
+  return 0;
+}
+
+// An Extended Stat reply is trusted only with status 0: unlike the Stat's,
+// a cut reply (22) does not count.
+bool AskExtendedStat(unsigned char* request, int size) {
+  SetCall(kOpExtendedStat, request, size, 0);
+  return CallEngine(&gCallBlock) == 0;
+}
+
+void CloseFile() {
+  gCallBlock.operation = kOpClose;
+  CallEngine(&gCallBlock);
+}
+
+}  // namespace
+
+int64_t StatQuery(const char* fileName) {
+  char keyBuffer[kKeyBufferSize];
+  size_t nameLength = std::strlen(fileName);
+  if (nameLength >= kKeyBufferSize) {
+    std::fprintf(stderr, "Unable to Open File %s - %d!\n", fileName, kStatusInvalidFileName);
+    return -kStatusInvalidFileName;
+  }
+  std::memcpy(keyBuffer, fileName, nameLength + 1);
+
+  int status = OpenFile(keyBuffer);
+  if (status != 0) {
+    std::fprintf(stderr, "Unable to Open File %s - %d!\n", fileName, status);
+    return -status;
+  }
+  if (gBtrvEx == kNotProbed) gBtrvEx = ProbeBtrvEx();
+  status = ReadStatistics();
+  if (status != 0) {
+    std::fprintf(stderr, "Unable to STAT the file - %d!\n", status);
+    CloseFile();
+    return -status;
+  }
+  FillExtentInfoRequest(gExtentInfo);
+  bool extentInfoValid = AskExtendedStat(gExtentInfo, kExtentInfoRequestSize);
+  FillSystemDataRequest(gSystemData);
+  bool systemDataValid = AskExtendedStat(gSystemData, kSystemDataRequestSize);
+  CloseFile();
+
+  std::printf("\nBtrieve Information for %s\n\n", fileName);
+  StatReplies replies = {gFileStat, extentInfoValid ? gExtentInfo : nullptr,
+                         systemDataValid ? gSystemData : nullptr};
+  int64_t itemValue = ReportItemValue(ReportItem, SegmentNumber, &replies);
+  std::printf("\n");
+  return itemValue;
+}
+
+void ReleaseEngine() {
+  SetCall(kOpReset, gGeneralBuffer, kResetDataLength, 0);
+  gCallBlock.keyBuffer = gGeneralBuffer;
+  CallEngine(&gCallBlock);
+}
