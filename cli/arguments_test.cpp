@@ -1,0 +1,219 @@
+// The argument loop, owner decoding, segment-number parse and exit status.
+#include "cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/call.h"
+
+namespace {
+
+// Runs the argument loop over writable copies of the arguments, as the
+// runtime hands them to main. The program name comes first.
+struct Parsed {
+  explicit Parsed(std::vector<std::string> arguments) : storage(std::move(arguments)) {
+    storage.insert(storage.begin(), "filepeek");
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    ok = ReadArguments(static_cast<int>(storage.size()), argv.data());
+  }
+  std::string Owner() const {
+    return std::string(reinterpret_cast<const char*>(OwnerBuffer), static_cast<size_t>(OwnerLength));
+  }
+  std::vector<std::string> storage;
+  std::vector<char*> argv;
+  bool ok;
+};
+
+struct OptionCase {
+  std::vector<std::string> arguments;
+  int item;
+  int32_t segment;
+  int trace;
+};
+
+TEST(ArgumentLoop, SelectsItemSegmentAndTrace) {
+  const OptionCase cases[] = {
+      {{"f.dat"}, 0, 0, 0},
+      {{"f.dat", "/PS"}, 2, 0, 0},
+      {{"f.dat", "/ps"}, 2, 0, 0},           // upper-cased before the lookup
+      {{"f.dat", "-PS"}, 0, 0, 0},           // only the "/" forms are options
+      {{"f.dat", "/PSX"}, 2, 0, 0},          // three characters decide
+      {{"f.dat", "/PAGESIZE"}, 0, 0, 0},
+      {{"f.dat", "/RC", "/PS"}, 6, 0, 0},    // the leftmost item decides
+      {{"f.dat", "/PS", "/RC"}, 2, 0, 0},
+      {{"f.dat", "/SK3"}, 15, 3, 0},
+      {{"f.dat", "/SK+3"}, 15, 3, 0},
+      {{"f.dat", "/SK"}, 15, 0, 0},
+      {{"f.dat", "/SKA"}, 15, 0, 0},
+      {{"f.dat", "/sm5"}, 24, 5, 0},
+      {{"f.dat", "/SK4294967298"}, 15, 2147483647, 0},
+      {{"f.dat", "/SK-4"}, 15, -4, 0},
+      {{"f.dat", "/S2"}, 34, 0, 0},          // a file item, despite its digit
+      {{"f.dat", "/S05"}, 33, 5, 0},
+      {{"f.dat", "/DE", "/SK2"}, 15, 2, 1},
+      {{"f.dat", "/SK2", "/DE"}, 15, 2, 1},
+      {{"f.dat", "/de"}, 0, 0, 1},
+      {{"f.dat", "/SK2", "/PS"}, 15, 2, 0},
+      {{"f.dat", "/PS", "/SK2"}, 2, 2, 0},   // the segment sticks, harmlessly
+      {{"f.dat", "/XY", "extra", "/NK"}, 12, 0, 0},
+  };
+  for (const OptionCase& c : cases) {
+    std::string line;
+    for (const std::string& a : c.arguments) line += a + " ";
+    Parsed run(c.arguments);
+    EXPECT_TRUE(run.ok) << line;
+    EXPECT_EQ(ReportItem, c.item) << line;
+    EXPECT_EQ(SegmentNumber, c.segment) << line;
+    EXPECT_EQ(TraceEnabled, c.trace) << line;
+    EXPECT_EQ(OwnerLength, 0) << line;
+  }
+}
+
+TEST(ArgumentLoop, StartsEveryRunFromTheStartValues) {
+  Parsed first({"f.dat", "/DE", "/SK7", "/O=abc"});
+  Parsed second({"f.dat"});
+  EXPECT_EQ(ReportItem, 0);
+  EXPECT_EQ(SegmentNumber, 0);
+  EXPECT_EQ(TraceEnabled, 0);
+  EXPECT_EQ(OwnerLength, 0);
+  EXPECT_EQ(OwnerBuffer[0], 0);
+}
+
+TEST(ArgumentLoop, FirstArgumentIsAnOptionTooAndStaysTheFileName) {
+  Parsed run({"/ps"});
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(ReportItem, 2);
+  EXPECT_STREQ(FileName, "/PS");
+
+  Parsed plain({"data/Mixed.dat", "/nk"});
+  EXPECT_STREQ(FileName, "data/Mixed.dat");
+
+  Parsed owner({"/o=Key"});
+  EXPECT_STREQ(FileName, "/o=Key");
+  EXPECT_EQ(owner.Owner(), "Key");
+}
+
+struct OwnerCase {
+  std::vector<std::string> arguments;
+  std::string owner;  // the bytes the Open will send
+};
+
+TEST(ArgumentLoop, OwnerOptionForms) {
+  const std::string seventy(70, 'k');
+  const std::string hex64 = std::string(64, 'a');
+  const OwnerCase cases[] = {
+      {{"f.dat", "/O=Secret"}, "Secret"},
+      {{"f.dat", "/o=MiXeD"}, "MiXeD"},                 // keeps its case
+      {{"f.dat", "-O=dash"}, "dash"},                   // "-" works for the owner
+      {{"f.dat", "/O="}, ""},
+      {{"f.dat", "/O=" + seventy}, std::string(66, 'k')},
+      {{"f.dat", "/O=0x41426a00"}, std::string("ABj\0", 4)},
+      {{"f.dat", "/O=0x" + hex64 + "b"}, std::string(32, '\xaa')},  // cut first, then even
+      {{"f.dat", "/O=0x414"}, ""},                      // odd length
+      {{"f.dat", "/O=0x41G2"}, ""},                     // not a digit
+      {{"f.dat", "/O=0x"}, ""},
+      {{"f.dat", "/O=0X4142"}, "0X4142"},               // capital X is plain text
+      {{"f.dat", "/O=first", "/O=second"}, "first"},    // the leftmost decides
+      {{"f.dat", "/O=0x4", "/O=valid"}, ""},
+      {{"f.dat", "/O=valid", "/O=0x4"}, "valid"},
+  };
+  for (const OwnerCase& c : cases) {
+    Parsed run(c.arguments);
+    EXPECT_TRUE(run.ok) << c.arguments[1];
+    EXPECT_EQ(run.Owner(), c.owner) << c.arguments[1];
+    // The Open sends the byte after the owner too: its terminator.
+    if (OwnerLength > 0) {
+      EXPECT_EQ(OwnerBuffer[OwnerLength], 0) << c.arguments[1];
+    }
+  }
+}
+
+TEST(ArgumentLoop, MalformedOwnerOptionStopsTheRun) {
+  const std::vector<std::string> cases[] = {
+      {"f.dat", "/O"}, {"f.dat", "/OWNER"}, {"f.dat", "/O", "/PS", "/O=ok"}, {"-o"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    testing::internal::CaptureStderr();
+    Parsed run(arguments);
+    EXPECT_FALSE(run.ok) << arguments.back();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to parse owner name.\n");
+  }
+  // Arguments left of the malformed one are never examined.
+  testing::internal::CaptureStderr();
+  Parsed run({"f.dat", "/ps", "/O"});
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReportItem, 0);
+  EXPECT_STREQ(run.storage[2].c_str(), "/ps");
+}
+
+TEST(DecodeHexOwner, DecodesPairsAndRejectsTheRest) {
+  struct Case {
+    const char* text;
+    int count;
+    const char* bytes;
+  } cases[] = {
+      {"0x", 0, ""},       {"0x00", 1, "\0"},        {"0xfF7e", 2, "\xff\x7e"},
+      {"0x1", 0, ""},      {"0xg0", 0, ""},          {"0x0g", 0, ""},
+      {"0x12 4", 0, ""},   {"0x123456", 3, "\x12\x34\x56"},
+  };
+  for (const Case& c : cases) {
+    unsigned char buffer[kOwnerBufferSize];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    int count = DecodeHexOwner(c.text, buffer);
+    EXPECT_EQ(count, c.count) << c.text;
+    EXPECT_EQ(std::memcmp(buffer, c.bytes, static_cast<size_t>(count)), 0) << c.text;
+    if (count > 0) {
+      EXPECT_EQ(buffer[count], 0) << c.text;
+    }
+  }
+}
+
+TEST(ParseSegmentNumber, ReadsSignedDecimalAndSaturates) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"", 0},
+      {"7", 7},
+      {"+3", 3},
+      {"-3", -3},
+      {" \t\n\v\f\r12", 12},
+      {"12abc", 12},
+      {"A12", 0},
+      {"+-1", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 2147483647},
+      {"4294967298", 2147483647},
+      {"99999999999999999999999", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"-99999999999999999999999", INT32_MIN},
+      {"0000000000000000000000005", 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseSegmentNumber(c.text), c.value) << c.text;
+}
+
+TEST(ExitStatusFor, PassesWhatFitsAndMapsTheRestToMinusOne) {
+  struct Case {
+    int64_t value;
+    int status;
+  } cases[] = {
+      {0, 0},
+      {4096, 4096},
+      {-1, -1},
+      {-12, -12},
+      {2147483646, 2147483646},
+      {2147483647, -1},
+      {INT64_MAX, -1},
+      {-2147483648LL, INT32_MIN},
+      {-2147483649LL, -1},
+      {INT64_MIN, -1},
+      {0x100000005LL, -1},  // its low half would pass for 5
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExitStatusFor(c.value), c.status) << c.value;
+}
+
+}  // namespace

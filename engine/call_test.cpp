@@ -1,0 +1,178 @@
+// The call layer against a scripted engine: what each entry receives, what
+// comes back into the call block, and the trace.
+#include "engine/call.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/binding.h"
+
+namespace {
+
+struct SeenCall {
+  int calls;
+  uint16_t operation;
+  void* positionBlock;
+  void* dataBuffer;
+  uint32_t offeredLength;
+  void* keyBuffer;
+  uint8_t keyLength;
+  int32_t keyNumber;  // as received by the entry
+};
+
+SeenCall gSeen;
+int gResult;
+uint32_t gReturnedLength;
+bool gEntriesMissing;
+
+void Record(uint16_t operation, void* positionBlock, void* dataBuffer, uint32_t* dataLength,
+            void* keyBuffer, uint8_t keyLength, int32_t keyNumber) {
+  ++gSeen.calls;
+  gSeen.operation = operation;
+  gSeen.positionBlock = positionBlock;
+  gSeen.dataBuffer = dataBuffer;
+  gSeen.offeredLength = *dataLength;
+  gSeen.keyBuffer = keyBuffer;
+  gSeen.keyLength = keyLength;
+  gSeen.keyNumber = keyNumber;
+  *dataLength = gReturnedLength;
+}
+
+int FILEPEEK_ENGINE_CALL ScriptedStandard(uint16_t operation, void* positionBlock,
+                                          void* dataBuffer, uint32_t* dataLength,
+                                          void* keyBuffer, uint8_t keyLength, uint8_t keyNumber) {
+  Record(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength, keyNumber);
+  return gResult;
+}
+
+int FILEPEEK_ENGINE_CALL ScriptedExtended(uint16_t operation, void* positionBlock,
+                                          void* dataBuffer, uint32_t* dataLength,
+                                          void* keyBuffer, uint8_t keyLength, int32_t keyNumber) {
+  Record(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength, keyNumber);
+  return gResult;
+}
+
+class CallLayer : public testing::Test {
+ protected:
+  void SetUp() override {
+    gSeen = {};
+    gResult = 0;
+    gReturnedLength = 0;
+    gEntriesMissing = false;
+    TraceEnabled = 0;
+    std::memset(&block, 0, sizeof block);
+  }
+  CallBlock block;
+  unsigned char data[16] = {};
+  char key[8] = "f.dat";
+};
+
+}  // namespace
+
+// The scripted engine stands in for the interface library.
+StandardEntry BindStandardEntry() { return gEntriesMissing ? nullptr : ScriptedStandard; }
+ExtendedEntry BindExtendedEntry() { return gEntriesMissing ? nullptr : ScriptedExtended; }
+
+TEST_F(CallLayer, PassesTheBlockInPlaceWithKeyLength255) {
+  block.operation = kOpStat;
+  block.dataBuffer = data;
+  block.keyBuffer = key;
+  block.keyNumber = -1;
+  for (int extended = 0; extended < 2; ++extended) {
+    gSeen = {};
+    block.dataLength = 7001;
+    extended ? CallEngineEx(&block) : CallEngine(&block);
+    EXPECT_EQ(gSeen.calls, 1);
+    EXPECT_EQ(gSeen.operation, kOpStat);
+    EXPECT_EQ(gSeen.positionBlock, block.positionBlock);
+    EXPECT_EQ(gSeen.dataBuffer, data);
+    EXPECT_EQ(gSeen.offeredLength, 7001u);
+    EXPECT_EQ(gSeen.keyBuffer, key);
+    EXPECT_EQ(gSeen.keyLength, 255);
+  }
+}
+
+TEST_F(CallLayer, KeyNumberIsCutToEightBitsForTheStandardEntryOnly) {
+  struct Case {
+    int16_t keyNumber;
+    int32_t standardReceives;
+    int32_t extendedReceives;
+  } cases[] = {{0, 0, 0}, {-1, 255, -1}, {0x1234, 0x34, 0x1234}, {-300, 212, -300}};
+  for (const Case& c : cases) {
+    block.keyNumber = c.keyNumber;
+    CallEngine(&block);
+    EXPECT_EQ(gSeen.keyNumber, c.standardReceives) << c.keyNumber;
+    CallEngineEx(&block);
+    EXPECT_EQ(gSeen.keyNumber, c.extendedReceives) << c.keyNumber;
+  }
+}
+
+TEST_F(CallLayer, StatusIsSixteenBitsSignedFromTheStandardEntryAndWholeFromBtrvEx) {
+  struct Case {
+    int result;
+    int standardStatus;
+    int extendedStatus;
+  } cases[] = {{0, 0, 0},
+               {22, 22, 22},
+               {0xFFFF, -1, 0xFFFF},
+               {0x18000, -32768, 0x18000},
+               {0x12345, 0x2345, 0x12345},
+               {-5, -5, -5}};
+  for (const Case& c : cases) {
+    gResult = c.result;
+    EXPECT_EQ(CallEngine(&block), c.standardStatus) << c.result;
+    EXPECT_EQ(CallEngineEx(&block), c.extendedStatus) << c.result;
+  }
+}
+
+TEST_F(CallLayer, WritesTheReturnedLengthBackWhateverTheStatus) {
+  block.dataLength = 15;
+  gReturnedLength = 7;
+  gResult = 46;
+  EXPECT_EQ(CallEngine(&block), 46);
+  EXPECT_EQ(block.dataLength, 7);
+  // Only the low 16 bits fit the block's field.
+  gReturnedLength = 0x10005;
+  EXPECT_EQ(CallEngineEx(&block), 46);
+  EXPECT_EQ(block.dataLength, 5);
+}
+
+TEST_F(CallLayer, TracesOperationLengthKeyAndStatusOnOneLine) {
+  TraceEnabled = 1;
+  block.operation = kOpStat;
+  block.dataLength = 36612;
+  block.keyNumber = -1;
+  gReturnedLength = 104;
+  gResult = 0x10016;  // BTRVEX keeps all 32 bits, the standard entry the low 16
+  testing::internal::CaptureStdout();
+  CallEngineEx(&block);
+  CallEngine(&block);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Op: 15, Buflen: 36612, KeyNum: -1 Status: 65558\n"
+            "Op: 15, Buflen: 104, KeyNum: -1 Status: 22\n");
+}
+
+TEST_F(CallLayer, TraceIsSilentWhenOff) {
+  testing::internal::CaptureStdout();
+  CallEngine(&block);
+  CallEngineEx(&block);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(gSeen.calls, 2);
+}
+
+TEST_F(CallLayer, WithoutTheEngineEveryCallAnswers20AndCallsNothing) {
+  gEntriesMissing = true;
+  TraceEnabled = 1;
+  block.dataLength = 4;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CallEngine(&block), kStatusEngineUnavailable);
+  EXPECT_EQ(CallEngineEx(&block), kStatusEngineUnavailable);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Op: 0, Buflen: 4, KeyNum: 0 Status: 20\n"
+            "Op: 0, Buflen: 4, KeyNum: 0 Status: 20\n");
+  EXPECT_EQ(gSeen.calls, 0);
+  EXPECT_EQ(block.dataLength, 4);
+  EXPECT_FALSE(ExtendedEntryAvailable());
+}

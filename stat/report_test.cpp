@@ -1,0 +1,227 @@
+// Every report item: its line and its value, from a FileStat and Extended
+// Stat replies laid out by hand.
+#include "stat/report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "stat/layout.h"
+
+namespace {
+
+void Put(std::vector<unsigned char>& b, size_t at, uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) b.at(at + static_cast<size_t>(i)) = static_cast<unsigned char>(value >> (8 * i));
+}
+
+struct Segment {
+  uint16_t position, length, flags;
+  int64_t uniqueValues;
+  uint16_t dataType;
+  uint8_t nullValue;
+  uint16_t keyNumber;
+  uint8_t collatingSequence;
+};
+
+std::vector<unsigned char> FileStatOf(uint32_t flags, uint16_t version, uint16_t keys,
+                                      const std::vector<Segment>& segments) {
+  std::vector<unsigned char> s(kFileStatSize, 0);
+  Put(s, 0, 120, 2);
+  Put(s, 2, 4096, 2);
+  Put(s, 4, flags, 4);
+  Put(s, 8, 5000000000, 8);
+  Put(s, 16, keys, 2);
+  Put(s, 18, version, 2);
+  Put(s, 20, 3, 1);
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const Segment& g = segments[i];
+    size_t at = 32 + 24 * i;
+    Put(s, at + 0, g.position, 2);
+    Put(s, at + 2, g.length, 2);
+    Put(s, at + 4, g.flags, 2);
+    Put(s, at + 8, static_cast<uint64_t>(g.uniqueValues), 8);
+    Put(s, at + 16, g.dataType, 2);
+    Put(s, at + 18, g.nullValue, 1);
+    Put(s, at + 20, g.keyNumber, 2);
+    Put(s, at + 22, g.collatingSequence, 1);
+  }
+  return s;
+}
+
+struct Report {
+  std::string line;
+  int64_t value;
+};
+
+Report ReportOf(int item, int32_t segment, const StatReplies& replies) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int64_t value = ReportItemValue(item, segment, &replies);
+  Report r{testing::internal::GetCapturedStdout(), value};
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the report never writes there
+  return r;
+}
+
+// Two keys: key 0 of two segments, key 1 of one.
+const std::vector<Segment> kSegments = {
+    {1, 4, 0x0010 | 0x0002 | 0x0040, 1500, 14, 0x20, 0, 0},
+    {5, 8, 0x0001 | 0x0080 | 0x0400, -2, 0, 0, 0, 0},
+    {13, 30, 0x0200 | 0x0020 | 0x0400 | 0x0001, 900, 11, 32, 1, 3},
+};
+
+class ReportItems : public testing::Test {
+ protected:
+  std::vector<unsigned char> fileStat =
+      FileStatOf(0x2000 | 0x0800 | 0x0080 | 0x0020 | 0x0008 | 0x0004 | 0x0001, 0x0095, 2,
+                 kSegments);
+  std::vector<unsigned char> extents = std::vector<unsigned char>(kExtentInfoRequestSize, 0);
+  std::vector<unsigned char> system = std::vector<unsigned char>(kSystemDataRequestSize, 0);
+  StatReplies replies{fileStat.data(), extents.data(), system.data()};
+  void SetUp() override {
+    Put(extents, 0, static_cast<uint32_t>(-3), 4);  // a signed count
+    Put(system, 0, 1, 1);
+    Put(system, 4, 16, 2);
+  }
+};
+
+TEST_F(ReportItems, EachItemPrintsItsLineAndYieldsItsValue) {
+  struct Case {
+    int item;
+    int32_t segment;
+    const char* line;
+    int64_t value;
+  } cases[] = {
+      {1, 0, "File Version: 95\n", 95},
+      {2, 0, "Page Size: 4096\n", 4096},
+      {3, 0, "Preallocate Flag: Yes\n", 1},
+      {4, 0, "Key Only Flag: No\n", 0},
+      {5, 0, "Number of Extents: -3\n", -3},
+      {6, 0, "Record Count: 5000000000\n", 5000000000},
+      {7, 0, "Record Length: 120\n", 120},
+      {8, 0, "Compressed Records: Yes\n", 1},
+      {9, 0, "Compressed Pages: Yes\n", 1},
+      {10, 0, "Variable Records: Yes\n", 1},
+      {11, 0, "System Data: Yes\n", 1},
+      {12, 0, "Number of Keys: 2\n", 2},
+      {13, 0, "Number of Segments: 3\n", 3},
+      {14, 0, "Unique Key Flag for Segment 0: Yes\n", 1},
+      {14, 1, "Unique Key Flag for Segment 1: No\n", 0},
+      {15, 2, "Key Number for Segment 2: 1\n", 1},
+      {16, 0, "Segment Number for Segment 0: 1\n", 1},
+      {16, 1, "Segment Number for Segment 1: 2\n", 2},
+      {16, 2, "Segment Number for Segment 2: 1\n", 1},
+      {17, 2, "Position for Segment 2: 13\n", 13},
+      {18, 1, "Length for Segment 1: 8\n", 8},
+      {19, 0, "Data Type for Segment 0: 14\n", 14},
+      {20, 2, "Flags Value for Segment 2: 1569\n", 0x0621},
+      {21, 1, "Unique Values for Segment 1: -2\n", -2},
+      {22, 0, "Null Byte for Segment 0: -1\n", -1},        // no null-key bit
+      {22, 2, "Null Byte for Segment 2: 32\n", 32},        // bit 0x0200 alone
+      {23, 0, "ACS for Segment 0: -1\n", -1},
+      {23, 2, "ACS for Segment 2: 3\n", 3},
+      {24, 0, "Modifiable Key Flag for Segment 0: Yes\n", 1},
+      {24, 1, "Modifiable Key Flag for Segment 1: No\n", 0},
+      {25, 0, "Blank Truncation: No\n", 0},
+      {26, 0, "Free Space Threshold: 20\n", 20},
+      {27, 0, "VAT Support: Yes\n", 1},
+      {28, 0, "Unused Duplicate Keys: 3\n", 3},
+      {29, 0, "Index Balancing: Yes\n", 1},
+      {30, 1, "Repeating-Duplicatable Key Flag for Segment 1: Yes\n", 1},
+      {30, 0, "Repeating-Duplicatable Key Flag for Segment 0: No\n", 0},
+      {31, 0, "Descending Key Flag for Segment 0: Yes\n", 1},
+      {31, 2, "Descending Key Flag for Segment 2: No\n", 0},
+      {32, 1, "Case Insensitive Key Flag for Segment 1: Yes\n", 1},
+      {32, 2, "Case Insensitive Key Flag for Segment 2: No\n", 0},  // ACS decides
+      {33, 2, "Null Key Flag for Segment 2: Yes\n", 1},
+      {33, 1, "Null Key Flag for Segment 1: No\n", 0},
+      {34, 0, "SysData2: Yes\n", 1},
+  };
+  for (const Case& c : cases) {
+    Report r = ReportOf(c.item, c.segment, replies);
+    EXPECT_EQ(r.line, c.line) << "item " << c.item;
+    EXPECT_EQ(r.value, c.value) << "item " << c.item;
+  }
+}
+
+TEST_F(ReportItems, NoItemOrAnUnknownOnePrintsNothing) {
+  for (int item : {0, -1, 35, 1000}) {
+    Report r = ReportOf(item, 0, replies);
+    EXPECT_EQ(r.line, "");
+    EXPECT_EQ(r.value, 0);
+  }
+}
+
+TEST_F(ReportItems, SegmentNumberOutsideTheSegmentsIsInvalid) {
+  for (int item = 1; item <= kLastReportItem; ++item) {
+    if (!ItemIsPerSegment(item)) continue;
+    for (int32_t segment : {-1, 3, INT32_MAX, INT32_MIN}) {
+      Report r = ReportOf(item, segment, replies);
+      EXPECT_EQ(r.line, "Invalid Segment Number: " + std::to_string(segment) + "\n");
+      EXPECT_EQ(r.value, -1);
+    }
+  }
+}
+
+TEST(ReportItemsPerSegment, AreExactlyTheSegmentOptions) {
+  std::vector<int> perSegment;
+  for (int item = 0; item <= kLastReportItem + 1; ++item)
+    if (ItemIsPerSegment(item)) perSegment.push_back(item);
+  EXPECT_EQ(perSegment,
+            (std::vector<int>{14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 30, 31, 32, 33}));
+}
+
+TEST(ReportItemsWithoutKeys, ReportZeroAndEverySegmentIsInvalid) {
+  std::vector<unsigned char> s = FileStatOf(0, 0x0060, 0, {{1, 1, 0, 1, 1, 1, 1, 1}});
+  StatReplies replies{s.data(), nullptr, nullptr};
+  EXPECT_EQ(ReportOf(12, 0, replies).value, 0);
+  EXPECT_EQ(ReportOf(13, 0, replies).line, "Number of Segments: 0\n");
+  EXPECT_EQ(ReportOf(17, 0, replies).line, "Invalid Segment Number: 0\n");
+  EXPECT_EQ(ReportOf(1, 0, replies).line, "File Version: 60\n");
+  EXPECT_EQ(ReportOf(26, 0, replies).line, "Free Space Threshold: 5\n");
+}
+
+TEST(ReportItemsFreeSpace, TwoBitThreshold) {
+  struct Case {
+    uint32_t flags;
+    int64_t threshold;
+  } cases[] = {{0, 5}, {0x0040, 10}, {0x0080, 20}, {0x00C0, 30}, {0xFFFF3F, 5}};
+  for (const Case& c : cases) {
+    std::vector<unsigned char> s = FileStatOf(c.flags, 0, 0, {});
+    StatReplies replies{s.data(), nullptr, nullptr};
+    EXPECT_EQ(ReportOf(26, 0, replies).value, c.threshold) << c.flags;
+  }
+}
+
+TEST_F(ReportItems, ExtendedStatRepliesAreIndependent) {
+  StatReplies noExtents{fileStat.data(), nullptr, system.data()};
+  EXPECT_EQ(ReportOf(5, 0, noExtents).line, "Unable to make Extended Stat Call.\n");
+  EXPECT_EQ(ReportOf(5, 0, noExtents).value, -1);
+  EXPECT_EQ(ReportOf(11, 0, noExtents).value, 1);
+  EXPECT_EQ(ReportOf(34, 0, noExtents).value, 1);
+
+  StatReplies noSystemData{fileStat.data(), extents.data(), nullptr};
+  EXPECT_EQ(ReportOf(5, 0, noSystemData).value, -3);
+  for (int item : {11, 34}) {
+    Report r = ReportOf(item, 0, noSystemData);
+    EXPECT_EQ(r.line, "Unable to make Extended Stat Call.\n");
+    EXPECT_EQ(r.value, -1);
+  }
+}
+
+TEST_F(ReportItems, SysData2NeedsTheFlagAndTheSecondForm) {
+  struct Case {
+    uint8_t present;
+    uint16_t form;
+    const char* line;
+  } cases[] = {{0, 16, "SysData2: No\n"}, {1, 15, "SysData2: No\n"}, {2, 16, "SysData2: Yes\n"}};
+  for (const Case& c : cases) {
+    Put(system, 0, c.present, 1);
+    Put(system, 4, c.form, 2);
+    EXPECT_EQ(ReportOf(34, 0, replies).line, c.line);
+  }
+  Put(system, 0, 0, 1);
+  EXPECT_EQ(ReportOf(11, 0, replies).line, "System Data: No\n");
+}
+
+}  // namespace
