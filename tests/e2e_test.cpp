@@ -1,0 +1,461 @@
+// filepeek end to end: the built program against the stand-in engine, compared
+// on standard output, standard error, exit status and the engine's call log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_filepeek.h"
+
+namespace {
+
+std::string Heading(const std::string& file) {
+  return "\nBtrieve Information for " + file + "\n\n";
+}
+
+// A status as a POSIX shell sees it.
+int Shell(int status) { return status & 0xFF; }
+
+// --- Every item, through both Stat paths ------------------------------------
+
+struct ItemCase {
+  const char* option;
+  const char* line;
+  int status;
+};
+
+const ItemCase kItems[] = {
+    {"/VE", "File Version: 95", 95},
+    {"/PS", "Page Size: 4096", 4096},
+    {"/PR", "Preallocate Flag: Yes", 1},
+    {"/KO", "Key Only Flag: No", 0},
+    {"/EX", "Number of Extents: 3", 3},
+    {"/RC", "Record Count: 123456", 123456},
+    {"/RL", "Record Length: 200", 200},
+    {"/CR", "Compressed Records: No", 0},
+    {"/CP", "Compressed Pages: Yes", 1},
+    {"/VR", "Variable Records: Yes", 1},
+    {"/SY", "System Data: Yes", 1},
+    {"/NK", "Number of Keys: 3", 3},
+    {"/NS", "Number of Segments: 4", 4},
+    {"/SU0", "Unique Key Flag for Segment 0: Yes", 1},
+    {"/SU1", "Unique Key Flag for Segment 1: No", 0},
+    {"/SK2", "Key Number for Segment 2: 1", 1},
+    {"/SK3", "Key Number for Segment 3: 2", 2},
+    {"/SS1", "Segment Number for Segment 1: 2", 2},
+    {"/SS2", "Segment Number for Segment 2: 1", 1},
+    {"/SP2", "Position for Segment 2: 15", 15},
+    {"/SL3", "Length for Segment 3: 2", 2},
+    {"/ST1", "Data Type for Segment 1: 14", 14},
+    {"/SF2", "Flags Value for Segment 2: 673", 673},
+    {"/SV0", "Unique Values for Segment 0: 900", 900},
+    {"/SN2", "Null Byte for Segment 2: 32", 32},
+    {"/SN3", "Null Byte for Segment 3: 0", 0},
+    {"/SN0", "Null Byte for Segment 0: -1", -1},
+    {"/SA2", "ACS for Segment 2: 1", 1},
+    {"/SA0", "ACS for Segment 0: -1", -1},
+    {"/SM0", "Modifiable Key Flag for Segment 0: Yes", 1},
+    {"/SM1", "Modifiable Key Flag for Segment 1: No", 0},
+    {"/BT", "Blank Truncation: No", 0},
+    {"/FT", "Free Space Threshold: 10", 10},
+    {"/VS", "VAT Support: Yes", 1},
+    {"/UD", "Unused Duplicate Keys: 2", 2},
+    {"/IB", "Index Balancing: Yes", 1},
+    {"/SR2", "Repeating-Duplicatable Key Flag for Segment 2: Yes", 1},
+    {"/SR0", "Repeating-Duplicatable Key Flag for Segment 0: No", 0},
+    {"/SD1", "Descending Key Flag for Segment 1: Yes", 1},
+    {"/SD0", "Descending Key Flag for Segment 0: No", 0},
+    {"/SC0", "Case Insensitive Key Flag for Segment 0: Yes", 1},
+    {"/SC2", "Case Insensitive Key Flag for Segment 2: No", 0},
+    {"/S03", "Null Key Flag for Segment 3: Yes", 1},
+    {"/S00", "Null Key Flag for Segment 0: No", 0},
+    {"/S2", "SysData2: Yes", 1},
+    {"/SK4", "Invalid Segment Number: 4", -1},
+    {"/SK-1", "Invalid Segment Number: -1", -1},
+    {"/SK4294967298", "Invalid Segment Number: 2147483647", -1},
+};
+
+// extended.dat and classic.dat describe the same file; only the engine's
+// version differs, so one is read through BTRVEX and the other by the
+// classic Stat and its conversion.
+TEST(EveryItem, ReportsTheSameThroughEitherStat) {
+  for (const char* file : {"extended.dat", "classic.dat"}) {
+    for (const ItemCase& c : kItems) {
+      Outcome o = RunFilepeek({file, c.option});
+      EXPECT_EQ(o.out, Heading(file) + c.line + "\n\n") << file << " " << c.option;
+      EXPECT_EQ(o.err, "") << file << " " << c.option;
+      EXPECT_EQ(o.status, Shell(c.status)) << file << " " << c.option;
+    }
+  }
+}
+
+// --- Runs, call by call -------------------------------------------------------
+
+const char* const kUsage =
+    "\nUsage:  FILEPEEK filename [/option] [/O=OwnerName]\n"
+    "This command STATs the Btrieve file and returns the requested data.\n"
+    "    /O= Specify Btrieve Owner Name.\n"
+    "Include ONE of the following values to be returned.\n"
+    "    /VE: File Version.\n"
+    "    /PS: Page Size.\n"
+    "    /PR: Preallocation Flag.\n"
+    "    /KO: Key Only Flag.\n"
+    "    /EX: Number of Extents.\n"
+    "    /RC: Record Count.\n"
+    "    /RL: Record Length.\n"
+    "    /CR: Compressed Records Flag.\n"
+    "    /CP: Compressed Pages Flag.\n"
+    "    /VR: Variable Records Flag.\n"
+    "    /BT: Blank Truncation Flag.\n"
+    "    /FT: Free Space Threshold.\n"
+    "    /VS: VAT Support Flag.\n"
+    "    /UD: Unused Duplicate Keys.\n"
+    "    /IB: Index Balancing Flag.\n"
+    "    /SY: System Data Flag.\n"
+    "    /S2: SysData2 Flag.\n"
+    "    /NK: Number of Keys.\n"
+    "    /NS: Number of Segments.\n"
+    "    /SK#: Segment # Key Number.\n"
+    "    /SS#: Segment # Segment Number.\n"
+    "    /SP#: Segment # Position.\n"
+    "    /SL#: Segment # Length.\n"
+    "    /ST#: Segment # Data Type.\n"
+    "    /SV#: Segment # Unique Values.\n"
+    "    /SN#: Segment # Null Flag.\n"
+    "    /SA#: Segment # ACS Number.\n"
+    "    /SF#: Segment # Key Flags Value.\n"
+    "      /SM#: Segment # Modifiable Key Flag.\n"
+    "      /SU#: Segment # Unique Key Flag.\n"
+    "      /SR#: Segment # Repeating-Dup Flag.\n"
+    "      /SD#: Segment # Descending Key Flag.\n"
+    "      /SC#: Segment # Case Key Flag.\n"
+    "      /S0#: Segment # Null Key Flag.\n"
+    "\nIf you need multiple values, use the TALLYALL tool instead.\n\n";
+
+// Calls every successful run makes around its Stat.
+const char* const kOpen = "BTRCALL op=0 len=0->0 key=0 keylen=255 status=0\n";
+const char* const kVersion1 = "BTRCALL op=26 len=15->5 key=0 keylen=255 status=0\n";
+const char* const kExtendedStats =
+    "BTRCALL op=65 len=4116->4 key=0 keylen=255 status=0\n"
+    "BTRCALL op=65 len=8->8 key=0 keylen=255 status=0\n";
+const char* const kClose = "BTRCALL op=1 len=8->0 key=0 keylen=255 status=0\n";
+const char* const kReset = "BTRCALL op=28 len=4->0 key=0 keylen=255 status=0\n";
+
+// What a user sees of a run.
+struct OutputCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+Outcome CheckOutput(const OutputCase& c) {
+  Outcome o = RunFilepeek(c.arguments);
+  EXPECT_EQ(o.out, c.out) << c.name;
+  EXPECT_EQ(o.err, c.err) << c.name;
+  EXPECT_EQ(o.status, Shell(c.status)) << c.name;
+  return o;
+}
+
+// ... and what the engine saw of it.
+struct RunCase {
+  OutputCase output;
+  std::string calls;
+};
+
+TEST(Runs, CallSequencesAndFailures) {
+  const RunCase cases[] = {
+      {{"no arguments: usage, engine never loaded", {}, "", kUsage, 1}, ""},
+      {{"with BTRVEX",
+       {"extended.dat", "/PS"},
+       Heading("extended.dat") + "Page Size: 4096\n\n",
+       "",
+       4096},
+       std::string(kOpen) + kVersion1 + "BTRVEX op=15 len=36612->128 key=-1 keylen=255 status=0\n" +
+           kExtendedStats + kClose + kReset},
+      {{"classic Stat",
+       {"classic.dat", "/PS"},
+       Heading("classic.dat") + "Page Size: 4096\n\n",
+       "",
+       4096},
+       std::string(kOpen) + kVersion1 + "BTRCALL op=15 len=7001->80 key=255 keylen=255 status=0\n" +
+           kExtendedStats + kClose + kReset},
+      {{"BTRVEX Stat fails: classic Stat",
+       {"stat-ex-fails.dat", "/PS"},
+       Heading("stat-ex-fails.dat") + "Page Size: 1024\n\n",
+       "",
+       1024},
+       std::string(kOpen) + kVersion1 + "BTRVEX op=15 len=36612->32 key=-1 keylen=255 status=13\n" +
+           "BTRCALL op=15 len=7001->16 key=255 keylen=255 status=0\n" + kExtendedStats + kClose +
+           kReset},
+      {{"BTRVEX Stat answers 22: used as it is",
+       {"stat-ex-short.dat", "/PS"},
+       Heading("stat-ex-short.dat") + "Page Size: 2048\n\n",
+       "",
+       2048},
+       std::string(kOpen) + kVersion1 + "BTRVEX op=15 len=36612->32 key=-1 keylen=255 status=22\n" +
+           kExtendedStats + kClose + kReset},
+      {{"classic Stat answers 22: used as it is",
+       {"stat-short.dat", "/PS"},
+       Heading("stat-short.dat") + "Page Size: 512\n\n",
+       "",
+       512},
+       std::string(kOpen) + kVersion1 + "BTRCALL op=15 len=7001->16 key=255 keylen=255 status=22\n" +
+           kExtendedStats + kClose + kReset},
+      {{"classic Stat fails: Close and Reset follow",
+       {"stat-fails.dat", "/PS"},
+       "",
+       "Unable to STAT the file - 30!\n",
+       -30},
+       std::string(kOpen) + kVersion1 + "BTRCALL op=15 len=7001->44 key=255 keylen=255 status=30\n" +
+           "BTRCALL op=1 len=44->0 key=255 keylen=255 status=0\n" + kReset},
+      {{"missing file: Reset alone follows",
+       {"missing.dat", "/PS"},
+       "",
+       "Unable to Open File missing.dat - 12!\n",
+       -12},
+       "BTRCALL op=0 len=0->0 key=0 keylen=255 status=12\n" + std::string(kReset)},
+      {{"no item: heading and an empty line",
+       {"extended.dat"},
+       Heading("extended.dat") + "\n",
+       "",
+       0},
+       std::string(kOpen) + kVersion1 + "BTRVEX op=15 len=36612->128 key=-1 keylen=255 status=0\n" +
+           kExtendedStats + kClose + kReset},
+      {{"malformed owner option: nothing asked of the engine",
+       {"extended.dat", "/O", "/PS", "/O=x"},
+       "",
+       "Unable to parse owner name.\n",
+       1},
+       ""},
+      {{"first argument an option: upper-cased, then the file name",
+       {"/ps"},
+       "",
+       "Unable to Open File /PS - 12!\n",
+       -12},
+       "BTRCALL op=0 len=0->0 key=0 keylen=255 status=12\n" + std::string(kReset)},
+  };
+  for (const RunCase& c : cases) {
+    Outcome o = CheckOutput(c.output);
+    EXPECT_EQ(o.calls, c.calls) << c.output.name;
+  }
+}
+
+TEST(Runs, OwnerNames) {
+  const std::string withoutOwner = Heading("owner.dat") + "Page Size: 4096\n\n";
+  const OutputCase cases[] = {
+      {"right owner", {"owner.dat", "/PS", "/O=Secret"}, withoutOwner, "", 4096},
+      {"right owner, lower-case option", {"owner.dat", "-o=Secret", "/PS"}, withoutOwner, "", 4096},
+      {"owner is case-sensitive", {"owner.dat", "/PS", "/O=SECRET"}, "",
+       "Unable to Open File owner.dat - 51!\n", -51},
+      {"no owner", {"owner.dat", "/PS"}, "", "Unable to Open File owner.dat - 51!\n", -51},
+      {"leftmost owner decides", {"owner.dat", "/O=Secret", "/PS", "/O=wrong"}, withoutOwner, "",
+       4096},
+      {"hexadecimal owner with a zero byte", {"owner-hex.dat", "/O=0x41004A7f", "/PS"},
+       Heading("owner-hex.dat") + "Page Size: 4096\n\n", "", 4096},
+      {"the same bytes as text do not open it", {"owner-hex.dat", "/O=A", "/PS"}, "",
+       "Unable to Open File owner-hex.dat - 51!\n", -51},
+  };
+  for (const OutputCase& c : cases) CheckOutput(c);
+  // The Open offers exactly the owner's bytes.
+  Outcome o = RunFilepeek({"owner-hex.dat", "/O=0x41004A7f"});
+  EXPECT_EQ(o.calls.substr(0, o.calls.find('\n') + 1),
+            "BTRCALL op=0 len=4->0 key=0 keylen=255 status=0\n");
+}
+
+TEST(Runs, ValuesBeyondTheExitStatus) {
+  const OutputCase cases[] = {
+      {"2147483647 is printed, exit -1", {"counts.dat", "/RC"},
+       Heading("counts.dat") + "Record Count: 2147483647\n\n", "", -1},
+      {"2147483646 passes", {"count-below.dat", "/RC"},
+       Heading("count-below.dat") + "Record Count: 2147483646\n\n", "", 2147483646},
+      {"below 32 bits, exit -1", {"count-huge.dat", "/RC"},
+       Heading("count-huge.dat") + "Record Count: -5000000000\n\n", "", -1},
+      {"classic count sign-extended", {"classic-count.dat", "/RC"},
+       Heading("classic-count.dat") + "Record Count: -10\n\n", "", -10},
+  };
+  for (const OutputCase& c : cases) CheckOutput(c);
+}
+
+TEST(Runs, ExtendedStatRepliesAreIndependent) {
+  const struct {
+    const char* file;
+    const char* option;
+    const char* line;
+    int status;
+  } cases[] = {
+      {"extstat-1-fails.dat", "/EX", "Unable to make Extended Stat Call.", -1},
+      {"extstat-1-fails.dat", "/SY", "System Data: Yes", 1},
+      {"extstat-1-fails.dat", "/S2", "SysData2: Yes", 1},
+      {"extstat-2-short.dat", "/EX", "Number of Extents: 5", 5},
+      {"extstat-2-short.dat", "/SY", "Unable to make Extended Stat Call.", -1},
+      {"extstat-2-short.dat", "/S2", "Unable to make Extended Stat Call.", -1},
+  };
+  for (const auto& c : cases) {
+    Outcome o = RunFilepeek({c.file, c.option});
+    EXPECT_EQ(o.out, Heading(c.file) + c.line + "\n\n") << c.file << c.option;
+    EXPECT_EQ(o.status, Shell(c.status)) << c.file << c.option;
+  }
+  // Both questions are asked whatever the item.
+  Outcome o = RunFilepeek({"extstat-1-fails.dat", "/PS"});
+  EXPECT_NE(o.calls.find("op=65 len=4116->4 key=0 keylen=255 status=7\n"
+                         "BTRCALL op=65 len=8->8 key=0 keylen=255 status=0\n"),
+            std::string::npos)
+      << o.calls;
+}
+
+TEST(Runs, NoKeys) {
+  const OutputCase cases[] = {
+      {"keys", {"no-keys.dat", "/NK"}, Heading("no-keys.dat") + "Number of Keys: 0\n\n", "", 0},
+      {"segments", {"no-keys.dat", "/NS"}, Heading("no-keys.dat") + "Number of Segments: 0\n\n",
+       "", 0},
+      {"segment 0", {"no-keys.dat", "/SK0"},
+       Heading("no-keys.dat") + "Invalid Segment Number: 0\n\n", "", -1},
+  };
+  for (const OutputCase& c : cases) CheckOutput(c);
+}
+
+// --- The trace ----------------------------------------------------------------
+
+TEST(Trace, ShowsEveryCallAndTheStatDecision) {
+  const OutputCase cases[] = {
+      {"with BTRVEX",
+       {"extended.dat", "/DE", "/PS"},
+       "Op: 0, Buflen: 0, KeyNum: 0 Status: 0\n"
+       "Op: 26, Buflen: 15, KeyNum: 0 Status: 0\n"
+       "Op: 15, Buflen: 36612, KeyNum: -1 Status: 0\n"
+       "Op: 65, Buflen: 4116, KeyNum: 0 Status: 0\n"
+       "Op: 65, Buflen: 8, KeyNum: 0 Status: 0\n"
+       "Op: 1, Buflen: 8, KeyNum: 0 Status: 0\n" +
+           Heading("extended.dat") + "Page Size: 4096\n\n" +
+           "Op: 28, Buflen: 4, KeyNum: 0 Status: 0\n",
+       "Version Call: Status=0, 13.30(T)\n"
+       "BtrvEx IS available!\n"
+       "Stat via BtrvEx was successful\n",
+       4096},
+      {"BTRVEX fails",
+       {"stat-ex-fails.dat", "/PS", "/de"},
+       "Op: 0, Buflen: 0, KeyNum: 0 Status: 0\n"
+       "Op: 26, Buflen: 15, KeyNum: 0 Status: 0\n"
+       "Op: 15, Buflen: 36612, KeyNum: -1 Status: 13\n"
+       "Op: 15, Buflen: 7001, KeyNum: -1 Status: 0\n"
+       "Op: 65, Buflen: 4116, KeyNum: 0 Status: 0\n"
+       "Op: 65, Buflen: 8, KeyNum: 0 Status: 0\n"
+       "Op: 1, Buflen: 8, KeyNum: 0 Status: 0\n" +
+           Heading("stat-ex-fails.dat") + "Page Size: 1024\n\n" +
+           "Op: 28, Buflen: 4, KeyNum: 0 Status: 0\n",
+       "Version Call: Status=0, 13.30(T)\n"
+       "BtrvEx IS available!\n"
+       "Stat via BtrvEx Failed with Status Code 13. Attempting old Stat.\n",
+       1024},
+      {"classic Stat fails: Close keeps the Stat's key number and length",
+       {"stat-fails.dat", "/DE"},
+       "Op: 0, Buflen: 0, KeyNum: 0 Status: 0\n"
+       "Op: 26, Buflen: 15, KeyNum: 0 Status: 0\n"
+       "Op: 15, Buflen: 7001, KeyNum: -1 Status: 30\n"
+       "Op: 1, Buflen: 44, KeyNum: -1 Status: 0\n"
+       "Op: 28, Buflen: 4, KeyNum: 0 Status: 0\n",
+       "Version Call: Status=0, 06.15(N)\n"
+       "BtrvEx IS NOT available!\n"
+       "Stat via BtrvEx Failed with Status Code 137. Attempting old Stat.\n"
+       "Unable to STAT the file - 30!\n",
+       -30},
+      {"Open fails",
+       {"missing.dat", "/DE"},
+       "Op: 0, Buflen: 0, KeyNum: 0 Status: 12\n"
+       "Op: 28, Buflen: 4, KeyNum: 0 Status: 0\n",
+       "Unable to Open File missing.dat - 12!\n",
+       -12},
+  };
+  for (const OutputCase& c : cases) CheckOutput(c);
+}
+
+TEST(Trace, VersionAnswerDecidesOnBtrvEx) {
+  using namespace std::string_literals;
+  const std::string older =
+      "BtrvEx IS NOT available!\n"
+      "Stat via BtrvEx Failed with Status Code 137. Attempting old Stat.\n";
+  const std::string recent = "BtrvEx IS available!\nStat via BtrvEx was successful\n";
+  const struct {
+    const char* file;
+    std::string err;
+  } cases[] = {
+      {"version-13.29.dat", "Version Call: Status=0, 13.29(T)\n" + older},
+      {"version-14.dat", "Version Call: Status=0, 14.00(W)\n" + recent},
+      {"version-three.dat", "Version Call: Status=0, 13.30(N), 13.31(T), 09.05(W)\n" + recent},
+      // Seven bytes: the second record is shown from what arrived of it.
+      {"version-seven.dat", "Version Call: Status=0, 13.30(T), 13.00(\0)\n"s + recent},
+      {"version-none.dat", "\n" + older},
+      {"version-fails.dat", "Version Call: Status=1, 13.30(T)\n" + older},
+  };
+  for (const auto& c : cases) {
+    Outcome o = RunFilepeek({c.file, "/PS", "/DE"});
+    EXPECT_EQ(o.err, c.err) << c.file;
+    EXPECT_EQ(o.status, 4096 & 0xFF) << c.file;
+  }
+}
+
+// --- Sound behaviour where the engine cannot help ------------------------------
+
+TEST(Limits, FileNamesThatDoNotFitTheKeyBuffer) {
+  // 255 characters still reach the engine: a real fixture behind "./" steps.
+  std::string name255;
+  for (int step = 0; step < 121; ++step) name255 += "./";
+  name255 += "/extended.dat";
+  ASSERT_EQ(name255.size(), 255u);
+  Outcome fits = RunFilepeek({name255, "/PS"});
+  EXPECT_EQ(fits.out, Heading(name255) + "Page Size: 4096\n\n");
+  EXPECT_EQ(fits.status, 4096 & 0xFF);
+
+  // 256 do not: reported as the engine reports an invalid name, never sent.
+  std::string name256 = "." + name255;
+  Outcome tooLong = RunFilepeek({name256, "/PS"});
+  EXPECT_EQ(tooLong.out, "");
+  EXPECT_EQ(tooLong.err, "Unable to Open File " + name256 + " - 11!\n");
+  EXPECT_EQ(tooLong.status, Shell(-11));
+  EXPECT_EQ(tooLong.calls, kReset);
+
+  std::string huge(5000, 'x');
+  Outcome hugeName = RunFilepeek({huge, "/PS"});
+  EXPECT_EQ(hugeName.err, "Unable to Open File " + huge + " - 11!\n");
+  EXPECT_EQ(hugeName.calls, kReset);
+}
+
+TEST(Limits, EngineLibraryMissing) {
+  namespace fs = std::filesystem;
+  fs::path alone = fs::path(testing::TempDir()) / "filepeek-alone";
+  fs::create_directories(alone);
+  fs::path program = alone / fs::path(BuiltProgram()).filename();
+  fs::copy_file(BuiltProgram(), program, fs::copy_options::overwrite_existing);
+  RunOptions options;
+  options.program = program.string();
+  options.libraryPath = alone.string();
+  Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
+  EXPECT_EQ(o.out,
+            "Op: 0, Buflen: 0, KeyNum: 0 Status: 20\n"
+            "Op: 28, Buflen: 4, KeyNum: 0 Status: 20\n");
+  // One line names the library and the loader's reason, then the Open fails.
+  const std::string prefix = "filepeek: cannot load the Btrieve interface library libw3btrv7.so: ";
+  EXPECT_EQ(o.err.substr(0, prefix.size()), prefix) << o.err;
+  EXPECT_EQ(o.err.substr(o.err.find('\n') + 1), "Unable to Open File extended.dat - 20!\n");
+  EXPECT_EQ(o.status, Shell(-20));
+  EXPECT_EQ(o.calls, "");
+}
+
+TEST(Limits, EngineWithoutBtrvEx) {
+  RunOptions options;
+  options.libraryPath = EngineWithoutBtrvExFolder();
+  Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
+  EXPECT_EQ(o.err,
+            "Version Call: Status=0, 13.30(T)\n"
+            "BtrvEx IS NOT available!\n"
+            "Stat via BtrvEx Failed with Status Code 137. Attempting old Stat.\n");
+  EXPECT_EQ(o.status, 4096 & 0xFF);
+  EXPECT_EQ(o.calls, std::string(kOpen) + kVersion1 +
+                         "BTRCALL op=15 len=7001->80 key=255 keylen=255 status=0\n" +
+                         kExtendedStats + kClose + kReset);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Runs the built filepeek as a user would, against the stand-in engine, and
+// collects what it printed, its exit status and the engine's call log.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status;         // modulo 256, as the platform hands it to a shell
+  std::string calls;  // the stand-in's call log, one line per engine call
+};
+
+struct RunOptions {
+  // Where the process starts; fixtures are named relative to it.
+  std::string directory;
+  // Searched for the interface library before the program's own folder.
+  std::string libraryPath;
+  // Run this copy of the program instead of the built one.
+  std::string program;
+};
+
+// The built program, the folder of fixtures and the folder of the stand-in
+// engine built without BTRVEX; each may be overridden by the environment
+// variable of the same name (FILEPEEK_PROGRAM, FILEPEEK_FIXTURES,
+// FILEPEEK_NO_BTRVEX_DIR).
+std::string BuiltProgram();
+std::string FixtureFolder();
+std::string EngineWithoutBtrvExFolder();
+
+// Runs the program with the given arguments (the program name is added).
+// With FILEPEEK_LAUNCHER set (e.g. wine64), the program runs under it and
+// CRLF line ends are read as LF.
+Outcome RunFilepeek(const std::vector<std::string>& arguments, const RunOptions& options = {});
