@@ -9,12 +9,11 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
+// On Windows the DLL's exports are named by a module-definition file
+// (BTRCALL at ordinal 1, _BTRVEX@28 by name), or, lacking one, MinGW's
+// linker exports every external symbol; no marking is needed here.
 #  define STANDIN_CALLCONV __stdcall
-#  if defined(STANDIN_BUILDING)
-#    define STANDIN_EXPORT __declspec(dllexport)
-#  else
-#    define STANDIN_EXPORT __declspec(dllimport)
-#  endif
+#  define STANDIN_EXPORT
 #elif defined(__GNUC__)
 #  define STANDIN_CALLCONV
 #  define STANDIN_EXPORT __attribute__((visibility("default")))

@@ -524,6 +524,7 @@ TEST_F(StandIn, PositionBlockCarriesItsFileAcrossCalls) {
   EXPECT_EQ(stat(copy).first(2), (Bytes{0x45, 0x23})) << "the block's bytes designate the file";
 
   EXPECT_EQ(call(Entry::kStandard, kClose, first, 0).status, 0);
+  EXPECT_EQ(Bytes(first.bytes, first.bytes + 128), Bytes(128, 0)) << "Close clears the handle";
   EXPECT_EQ(stat(first).status, 3);
   EXPECT_EQ(stat(copy).status, 3) << "a block kept past Close no longer designates the file";
   ASSERT_EQ(open_file(first, data_path("engine.dat")), 0);
