@@ -14,6 +14,18 @@ int32_t SegmentNumber;
 
 namespace {
 
+// On Windows the file name is examined as an option too, as the tool always
+// has: no path there begins with "/", and upper-casing one changes nothing
+// for the engine. On POSIX every absolute path begins with "/": examined, it
+// would be upper-cased (and no longer found) or taken for an option ("/opt/x"
+// for a malformed owner option, "/srv/x" for /SR), so there the file name is
+// left as typed.
+#if defined(_WIN32)
+constexpr int kFirstOptionArgument = 1;
+#else
+constexpr int kFirstOptionArgument = 2;
+#endif
+
 constexpr int kTraceOption = -1;
 
 struct OptionRow {
@@ -83,7 +95,7 @@ bool ReadArguments(int argc, char** argv) {
   ReportItem = 0;
   SegmentNumber = 0;
   TraceEnabled = 0;
-  for (int i = argc - 1; i >= 1; --i) {
+  for (int i = argc - 1; i >= kFirstOptionArgument; --i) {
     char* argument = argv[i];
     if (argument[0] != '/' && argument[0] != '-') continue;
     if (UpperAscii(argument[1]) == 'O') {

@@ -18,9 +18,9 @@ extern int OwnerLength;
 extern int ReportItem;       // 0 when no item option was given
 extern int32_t SegmentNumber;
 
-// Examines the arguments after the program name from the last to the first,
-// the file name included, and fills the request. Returns false, after saying
-// so on standard error, when an owner option is malformed.
+// Examines the arguments after the program name from the last to the first
+// (the file name too, on Windows) and fills the request. Returns false, after
+// saying so on standard error, when an owner option is malformed.
 bool ReadArguments(int argc, char** argv);
 
 // Decodes an owner text that begins with "0x" into bytes. Returns their count;

@@ -83,19 +83,39 @@ TEST(ArgumentLoop, StartsEveryRunFromTheStartValues) {
   EXPECT_EQ(OwnerBuffer[0], 0);
 }
 
-TEST(ArgumentLoop, FirstArgumentIsAnOptionTooAndStaysTheFileName) {
+TEST(ArgumentLoop, FileNameIsTheFirstArgument) {
+  Parsed plain({"data/Mixed.dat", "/nk"});
+  EXPECT_STREQ(FileName, "data/Mixed.dat");
+  EXPECT_EQ(ReportItem, 12);
+}
+
+#if defined(_WIN32)
+TEST(ArgumentLoop, FirstArgumentIsAnOptionTooOnWindows) {
   Parsed run({"/ps"});
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(ReportItem, 2);
   EXPECT_STREQ(FileName, "/PS");
 
-  Parsed plain({"data/Mixed.dat", "/nk"});
-  EXPECT_STREQ(FileName, "data/Mixed.dat");
-
   Parsed owner({"/o=Key"});
   EXPECT_STREQ(FileName, "/o=Key");
   EXPECT_EQ(owner.Owner(), "Key");
+
+  Parsed malformed({"/o"});
+  EXPECT_FALSE(malformed.ok);
 }
+#else
+TEST(ArgumentLoop, AbsolutePathIsNeverAnOptionOnPosix) {
+  const char* const paths[] = {"/data/Cust.dat", "/srv/x.dat", "/opt/x.dat", "/sys/x",
+                               "/ps", "-o", "/de"};
+  for (const char* path : paths) {
+    Parsed run({path, "/PS"});
+    EXPECT_TRUE(run.ok) << path;
+    EXPECT_STREQ(FileName, path);
+    EXPECT_EQ(ReportItem, 2) << path;
+    EXPECT_EQ(TraceEnabled, 0) << path;
+  }
+}
+#endif
 
 struct OwnerCase {
   std::vector<std::string> arguments;
@@ -134,7 +154,7 @@ TEST(ArgumentLoop, OwnerOptionForms) {
 
 TEST(ArgumentLoop, MalformedOwnerOptionStopsTheRun) {
   const std::vector<std::string> cases[] = {
-      {"f.dat", "/O"}, {"f.dat", "/OWNER"}, {"f.dat", "/O", "/PS", "/O=ok"}, {"-o"}};
+      {"f.dat", "/O"}, {"f.dat", "/OWNER"}, {"f.dat", "/O", "/PS", "/O=ok"}, {"f.dat", "-o"}};
   for (const std::vector<std::string>& arguments : cases) {
     testing::internal::CaptureStderr();
     Parsed run(arguments);

@@ -230,16 +230,24 @@ TEST(Runs, CallSequencesAndFailures) {
        "Unable to parse owner name.\n",
        1},
        ""},
-      {{"first argument an option: upper-cased, then the file name",
-       {"/ps"},
-       "",
-       "Unable to Open File /PS - 12!\n",
-       -12},
-       "BTRCALL op=0 len=0->0 key=0 keylen=255 status=12\n" + std::string(kReset)},
   };
   for (const RunCase& c : cases) {
     Outcome o = CheckOutput(c.output);
     EXPECT_EQ(o.calls, c.calls) << c.output.name;
+  }
+}
+
+TEST(Runs, FirstArgumentBeginningWithASlash) {
+  if (TestingWindowsProgram()) {
+    // Examined as an option too: upper-cased, and that text is the file name.
+    CheckOutput({"an option", {"/ps"}, "", "Unable to Open File /PS - 12!\n", -12});
+    CheckOutput({"an owner option", {"/o"}, "", "Unable to parse owner name.\n", 1});
+  } else {
+    // An absolute path, left as typed even where it looks like an option.
+    std::string path = FixtureFolder() + "/extended.dat";
+    CheckOutput({"absolute path", {path, "/PS"}, Heading(path) + "Page Size: 4096\n\n", "", 4096});
+    CheckOutput({"option-like path", {"/ps"}, "", "Unable to Open File /ps - 12!\n", -12});
+    CheckOutput({"owner-like path", {"/o", "/PS"}, "", "Unable to Open File /o - 12!\n", -12});
   }
 }
 

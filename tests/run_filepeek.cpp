@@ -42,6 +42,11 @@ std::string EngineWithoutBtrvExFolder() {
   return Setting("FILEPEEK_NO_BTRVEX_DIR", FILEPEEK_NO_BTRVEX_DIR);
 }
 
+bool TestingWindowsProgram() {
+  std::string program = BuiltProgram();
+  return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
 Outcome RunFilepeek(const std::vector<std::string>& arguments, const RunOptions& options) {
   namespace fs = std::filesystem;
   static int runs = 0;

@@ -29,6 +29,9 @@ std::string BuiltProgram();
 std::string FixtureFolder();
 std::string EngineWithoutBtrvExFolder();
 
+// Whether the program under test is the Windows build (run under a launcher).
+bool TestingWindowsProgram();
+
 // Runs the program with the given arguments (the program name is added).
 // With FILEPEEK_LAUNCHER set (e.g. wine64), the program runs under it and
 // CRLF line ends are read as LF.
