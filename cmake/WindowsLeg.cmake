@@ -1,0 +1,1 @@
+# The Windows leg: filled in by the Windows build work.
