@@ -7,18 +7,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "stat/test_bytes.h"
 
-// Written here by hand rather than with the tool's encoders, so that a wrong
-// offset or width on either side shows.
-void Put(std::vector<unsigned char>& b, size_t at, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) b.at(at + static_cast<size_t>(i)) = static_cast<unsigned char>(value >> (8 * i));
-}
-uint64_t Get(const std::vector<unsigned char>& b, size_t at, int width) {
-  uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | b.at(at + static_cast<size_t>(i));
-  return value;
-}
+namespace {
 
 constexpr unsigned char kUntouched = 0xAB;
 

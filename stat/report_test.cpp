@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "stat/layout.h"
+#include "stat/test_bytes.h"
 
 namespace {
-
-void Put(std::vector<unsigned char>& b, size_t at, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) b.at(at + static_cast<size_t>(i)) = static_cast<unsigned char>(value >> (8 * i));
-}
 
 struct Segment {
   uint16_t position, length, flags;
