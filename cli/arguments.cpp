@@ -15,8 +15,8 @@ int32_t SegmentNumber;
 namespace {
 
 // On Windows the file name is examined as an option too, as the tool always
-// has: no path there begins with "/", and upper-casing one changes nothing
-// for the engine. On POSIX every absolute path begins with "/": examined, it
+// has: paths there seldom begin with "/", and the file system ignores case,
+// so upper-casing one changes nothing for the engine. On POSIX every absolute path begins with "/": examined, it
 // would be upper-cased (and no longer found) or taken for an option ("/opt/x"
 // for a malformed owner option, "/srv/x" for /SR), so there the file name is
 // left as typed.
