@@ -353,38 +353,60 @@ bool parse_line(Parser* p, char* line) {
   return false;
 }
 
-}  // namespace
+// Where the lines come from: an open file, or text in memory.
+struct LineSource {
+  FILE* file;  // null: read from next up to end
+  const char* next;
+  const char* end;
+};
 
-FixtureLoad fixture_load(const char* path, Fixture* out) {
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) return kFixtureUnreadable;
+// As fgets: at most size - 1 bytes, up to and including a '\n', then a zero.
+bool read_line(LineSource* source, char* line, size_t size) {
+  if (source->file != nullptr)
+    return fgets(line, static_cast<int>(size), source->file) != nullptr;
+  if (source->next == source->end) return false;
+  size_t length = 0;
+  while (length + 1 < size && source->next != source->end) {
+    const char c = *source->next++;
+    line[length++] = c;
+    if (c == '\n') break;
+  }
+  line[length] = '\0';
+  return true;
+}
 
+// After a line that filled the buffer without its '\n': whether the line goes
+// on. A '\n' or the end of the text right there means it was exactly as long
+// as allowed; the '\n' is consumed, so the next line keeps its number.
+bool line_goes_on(LineSource* source) {
+  if (source->file != nullptr) {
+    const int c = getc(source->file);
+    return c != EOF && c != '\n';
+  }
+  if (source->next == source->end) return false;
+  if (*source->next != '\n') return true;
+  ++source->next;
+  return false;
+}
+
+FixtureLoad parse_lines(LineSource* source, const char* name, Fixture* out) {
   // Everything before the segment table; segments are set as they are read.
   memset(out, 0, offsetof(Fixture, segments));
   Parser parser;
   memset(&parser, 0, sizeof parser);
-  parser.path = path;
+  parser.path = name;
   parser.fixture = out;
 
   char line[kMaxLine];
-  FixtureLoad result = kFixtureLoaded;
-  while (fgets(line, sizeof line, file) != nullptr) {
+  while (read_line(source, line, sizeof line)) {
     ++parser.line;
     size_t length = strlen(line);
-    if (length == sizeof line - 1 && line[length - 1] != '\n' &&
-        getc(file) != EOF) {
+    if (length == sizeof line - 1 && line[length - 1] != '\n' && line_goes_on(source)) {
       fail(&parser, "line longer than 1023 characters");
-      result = kFixtureMalformed;
-      break;
+      return kFixtureMalformed;
     }
-    if (!parse_line(&parser, line)) {
-      result = kFixtureMalformed;
-      break;
-    }
+    if (!parse_line(&parser, line)) return kFixtureMalformed;
   }
-  if (result == kFixtureLoaded && ferror(file)) result = kFixtureUnreadable;
-  fclose(file);
-  if (result != kFixtureLoaded) return result;
 
   if ((parser.header_given & (uint32_t{1} << kKeyCount)) == 0) {
     int64_t keys = 0;
@@ -393,4 +415,21 @@ FixtureLoad fixture_load(const char* path, Fixture* out) {
     out->header[kKeyCount] = keys;
   }
   return kFixtureLoaded;
+}
+
+}  // namespace
+
+FixtureLoad fixture_load(const char* path, Fixture* out) {
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return kFixtureUnreadable;
+  LineSource source = {file, nullptr, nullptr};
+  FixtureLoad result = parse_lines(&source, path, out);
+  if (result == kFixtureLoaded && ferror(file)) result = kFixtureUnreadable;
+  fclose(file);
+  return result;
+}
+
+FixtureLoad fixture_parse(const char* name, const char* text, size_t size, Fixture* out) {
+  LineSource source = {nullptr, text, text + size};
+  return parse_lines(&source, name, out);
 }

@@ -3,6 +3,7 @@
 #ifndef STANDIN_FIXTURE_H
 #define STANDIN_FIXTURE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 enum {
@@ -89,5 +90,11 @@ enum FixtureLoad {
 // Reads and parses the fixture at path into *out. On kFixtureMalformed one
 // line "standin: PATH:LINE: REASON" has been written to stderr.
 FixtureLoad fixture_load(const char* path, Fixture* out);
+
+// Parses fixture text held in memory, size bytes (no terminating zero or
+// final newline needed), exactly as fixture_load parses a file's contents;
+// name stands for the path in the message. Loaded or malformed, never
+// unreadable. Lets tests and the fuzzer parse without writing files.
+FixtureLoad fixture_parse(const char* name, const char* text, size_t size, Fixture* out);
 
 #endif

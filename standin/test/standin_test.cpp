@@ -18,6 +18,7 @@
 #  include <unistd.h>
 #endif
 
+#include "fixture.h"
 #include "standin.h"
 
 namespace {
@@ -345,6 +346,10 @@ TEST_F(StandIn, MalformedLinesAreRefusedWithTheirLineNumber) {
       {"segment key=x\n", 1, "bad number \"x\""},
       {"Page-size 1\n", 1, "unknown field \"Page-size\""},
       {std::string(1100, ' ') + "page-size 1\n", 1, "line longer than 1023 characters"},
+      {std::string(1013, ' ') + "page-size 1\n", 1, "line longer than 1023 characters"},
+      // A line of exactly 1023 characters is whole, and so is its newline:
+      // the next line keeps its number.
+      {std::string(1012, ' ') + "page-size 1\nrecords 1x\n", 2, "bad number \"1x\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -354,6 +359,62 @@ TEST_F(StandIn, MalformedLinesAreRefusedWithTheirLineNumber) {
     EXPECT_EQ(open_file(pb, fixture.path), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "standin: " + fixture.path + ":" + std::to_string(c.line) + ": " + c.reason + "\n");
+  }
+}
+
+TEST_F(StandIn, LinesOfTheLongestLengthAreRead) {
+  // 1023 characters each, the longest a line may be, then its newline or
+  // the end of the file.
+  const std::string longest = std::string(1009, ' ') + "page-size 4660";
+  const std::string texts[] = {longest + "\nrecord-length 7\n",
+                               "record-length 7\n" + longest};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(text.size() - 20));
+    TempFixture fixture("longest.dat", text);
+    PositionBlock pb;
+    ASSERT_EQ(open_file(pb, fixture.path), 0);
+    Answer a = stat(pb);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.first(4), (Bytes{0x07, 0x00, 0x34, 0x12}));  // record length, page size
+  }
+}
+
+// The parser reads text in memory as it reads a file: the same outcome, the
+// same Fixture, the same message.
+TEST(FixtureParse, ReadsMemoryAsFixtureLoadReadsTheFile) {
+  std::vector<std::string> texts = {
+      "",
+      "page-size 4096",                                     // no final newline
+      "page-size 4096\r\nrecords -3\r\n",                  // CRLF
+      std::string("page-size 1\n\0records 5\nkeys 2\n", 30),  // a zero byte cuts its line
+      "owner-hex 00ff\nsegment key=1 flags=0x10\nsegment key=1\n",
+      "page-size 1\nflags 2\nflags 3\n",                    // malformed on line 3
+      std::string(1012, ' ') + "page-size 1\nrecords 1x\n",  // malformed after the longest line
+      std::string(1013, ' ') + "page-size 1\n",              // too long
+  };
+  for (const char* name : {"layout.dat", "engine.dat", "overrides.dat", "owner_hex.dat"}) {
+    std::ifstream in(data_path(name), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    texts.push_back(text.str());
+  }
+  // Fixtures are large: kept off the stack, zeroed so that padding compares.
+  std::vector<Fixture> fixtures(2);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    TempFixture file("parse.dat", text);
+    memset(fixtures.data(), 0, 2 * sizeof(Fixture));
+    testing::internal::CaptureStderr();
+    const FixtureLoad loaded = fixture_load(file.path.c_str(), &fixtures[0]);
+    const std::string loadMessage = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    const FixtureLoad parsed =
+        fixture_parse(file.path.c_str(), text.data(), text.size(), &fixtures[1]);
+    const std::string parseMessage = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(parsed, loaded);
+    EXPECT_NE(parsed, kFixtureUnreadable);
+    EXPECT_EQ(parseMessage, loadMessage);
+    EXPECT_EQ(memcmp(&fixtures[0], &fixtures[1], sizeof(Fixture)), 0);
   }
 }
 
