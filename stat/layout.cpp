@@ -47,8 +47,9 @@ void ConvertLegacyStat(const unsigned char* legacy, unsigned char* fileStat) {
 
   int keysCompleted = 0;
   for (int i = 0; keysCompleted < keyCount && i < kLegacyMaxKeySpecs; ++i) {
-    const unsigned char* entry = legacy + kLegacyKeySpecs + i * kLegacyKeySpecSize;
-    ConvertLegacyKeySpec(entry, fileStat + kFileStatKeySpecs + i * kKeySpecSize);
+    const ptrdiff_t index = i;
+    const unsigned char* entry = legacy + kLegacyKeySpecs + index * kLegacyKeySpecSize;
+    ConvertLegacyKeySpec(entry, fileStat + kFileStatKeySpecs + index * kKeySpecSize);
     if ((DecodeFixed16(entry + kLegacyKeyFlags) & kKeySegmented) == 0) ++keysCompleted;
   }
 }

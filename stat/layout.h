@@ -6,6 +6,7 @@
 // Every report reads FileStat; a classic reply is rewritten into it first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "stat/coding.h"
@@ -76,8 +77,10 @@ inline uint16_t FileStatVersion(const unsigned char* s) {
 inline uint8_t FileStatUnusedDuplicates(const unsigned char* s) {
   return DecodeFixed8(s + kFileStatUnusedDuplicates);
 }
+// Offsets are computed in the pointer's own type: an index times an entry
+// size in int could overflow before it is widened.
 inline const unsigned char* FileStatKeySpec(const unsigned char* s, int index) {
-  return s + kFileStatKeySpecs + index * kKeySpecSize;
+  return s + kFileStatKeySpecs + static_cast<ptrdiff_t>(index) * kKeySpecSize;
 }
 
 inline uint16_t KeySpecPosition(const unsigned char* k) {

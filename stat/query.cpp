@@ -50,7 +50,7 @@ void TraceVersion(int status, const unsigned char* area, int returned) {
                  RevisionOf(area), PlatformOf(area));
   for (int record = 1; record < kVersionRecords; ++record) {
     if (returned <= record * kVersionRecordSize) break;
-    const unsigned char* r = area + record * kVersionRecordSize;
+    const unsigned char* r = area + static_cast<ptrdiff_t>(record) * kVersionRecordSize;
     std::fprintf(stderr, ", %.2d.%.2d(%c)", VersionOf(r), RevisionOf(r), PlatformOf(r));
   }
   std::fputs("\n", stderr);
