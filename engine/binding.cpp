@@ -1,5 +1,7 @@
 #include "engine/binding.h"
 
+#include "engine/library_names.h"  // generated: see CMakeLists.txt
+
 #include <cstdio>
 #include <cstdlib>
 
