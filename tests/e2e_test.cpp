@@ -14,8 +14,14 @@ std::string Heading(const std::string& file) {
   return "\nBtrieve Information for " + file + "\n\n";
 }
 
-// A status as a POSIX shell sees it.
-int Shell(int status) { return status & 0xFF; }
+// A status as a POSIX shell sees it: its low 8 bits. Wine hands on a Windows
+// program's status the same way, except that it turns a non-zero status
+// whose low 8 bits are all zero (4096) into 1, so that a failure never reads
+// as success there.
+int Shell(int status) {
+  if (TestingWindowsProgram() && status != 0 && (status & 0xFF) == 0) return 1;
+  return status & 0xFF;
+}
 
 // --- Every item, through both Stat paths ------------------------------------
 
@@ -401,7 +407,7 @@ TEST(Trace, VersionAnswerDecidesOnBtrvEx) {
   for (const auto& c : cases) {
     Outcome o = RunFilepeek({c.file, "/PS", "/DE"});
     EXPECT_EQ(o.err, c.err) << c.file;
-    EXPECT_EQ(o.status, 4096 & 0xFF) << c.file;
+    EXPECT_EQ(o.status, Shell(4096)) << c.file;
   }
 }
 
@@ -415,7 +421,7 @@ TEST(Limits, FileNamesThatDoNotFitTheKeyBuffer) {
   ASSERT_EQ(name255.size(), 255u);
   Outcome fits = RunFilepeek({name255, "/PS"});
   EXPECT_EQ(fits.out, Heading(name255) + "Page Size: 4096\n\n");
-  EXPECT_EQ(fits.status, 4096 & 0xFF);
+  EXPECT_EQ(fits.status, Shell(4096));
 
   // 256 do not: reported as the engine reports an invalid name, never sent.
   std::string name256 = "." + name255;
@@ -445,7 +451,12 @@ TEST(Limits, EngineLibraryMissing) {
             "Op: 0, Buflen: 0, KeyNum: 0 Status: 20\n"
             "Op: 28, Buflen: 4, KeyNum: 0 Status: 20\n");
   // One line names the library and the loader's reason, then the Open fails.
-  const std::string prefix = "filepeek: cannot load the Btrieve interface library libw3btrv7.so: ";
+  // Windows names its DLL, and its loader's reason is an error number: 126,
+  // the module was not found.
+  const std::string prefix =
+      TestingWindowsProgram()
+          ? "filepeek: cannot load the Btrieve interface library w3btrv7.dll: Windows error 126\n"
+          : "filepeek: cannot load the Btrieve interface library libw3btrv7.so: ";
   EXPECT_EQ(o.err.substr(0, prefix.size()), prefix) << o.err;
   EXPECT_EQ(o.err.substr(o.err.find('\n') + 1), "Unable to Open File extended.dat - 20!\n");
   EXPECT_EQ(o.status, Shell(-20));
@@ -454,13 +465,26 @@ TEST(Limits, EngineLibraryMissing) {
 
 TEST(Limits, EngineWithoutBtrvEx) {
   RunOptions options;
-  options.libraryPath = EngineWithoutBtrvExFolder();
+  if (TestingWindowsProgram()) {
+    // Windows looks beside the program before anywhere a variable can name,
+    // so a copy of the program runs beside the engine without BTRVEX.
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(testing::TempDir()) / "filepeek-no-btrvex";
+    fs::create_directories(folder);
+    fs::path program = folder / fs::path(BuiltProgram()).filename();
+    fs::copy_file(BuiltProgram(), program, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(EngineWithoutBtrvExFolder()) / "w3btrv7.dll", folder / "w3btrv7.dll",
+                  fs::copy_options::overwrite_existing);
+    options.program = program.string();
+  } else {
+    options.libraryPath = EngineWithoutBtrvExFolder();
+  }
   Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
   EXPECT_EQ(o.err,
             "Version Call: Status=0, 13.30(T)\n"
             "BtrvEx IS NOT available!\n"
             "Stat via BtrvEx Failed with Status Code 137. Attempting old Stat.\n");
-  EXPECT_EQ(o.status, 4096 & 0xFF);
+  EXPECT_EQ(o.status, Shell(4096));
   EXPECT_EQ(o.calls, std::string(kOpen) + kVersion1 +
                          "BTRCALL op=15 len=7001->80 key=255 keylen=255 status=0\n" +
                          kExtendedStats + kClose + kReset);

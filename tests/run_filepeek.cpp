@@ -102,6 +102,8 @@ Outcome RunFilepeek(const std::vector<std::string>& arguments, const RunOptions&
   if (launcher != nullptr && *launcher != 0) {
     outcome.out = WithoutCarriageReturns(outcome.out);
     outcome.err = WithoutCarriageReturns(outcome.err);
+    // The Windows stand-in writes its log in text mode too.
+    outcome.calls = WithoutCarriageReturns(outcome.calls);
   }
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 256 + WTERMSIG(wstatus);
   return outcome;

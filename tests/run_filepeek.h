@@ -34,5 +34,5 @@ bool TestingWindowsProgram();
 
 // Runs the program with the given arguments (the program name is added).
 // With FILEPEEK_LAUNCHER set (e.g. wine64), the program runs under it and
-// CRLF line ends are read as LF.
+// CRLF line ends are read as LF (in the output and in the call log).
 Outcome RunFilepeek(const std::vector<std::string>& arguments, const RunOptions& options = {});
