@@ -1,0 +1,69 @@
+// Fuzz target: the command line. The input is the argument vector after the
+// program name, arguments separated by zero bytes, run through the whole
+// argument loop (owner decoding, segment-number parse) as main runs it, and
+// its first eight bytes through the exit status.
+//
+// Each argument gets its own allocation of exactly its length plus the
+// terminator, writable, as the runtime hands them to main: a read or write
+// past any argument's end is reported.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/arguments.h"
+#include "engine/call.h"
+#include "stat/report.h"
+
+namespace {
+
+constexpr size_t kMaxArguments = 4096;
+
+char* Copy(const uint8_t* begin, size_t length) {
+  char* argument = static_cast<char*>(std::malloc(length + 1));
+  std::memcpy(argument, begin, length);
+  argument[length] = 0;
+  return argument;
+}
+
+// What the request must look like after any successful argument loop.
+void CheckRequest(char** argv) {
+  if (FileName != argv[1]) __builtin_trap();
+  if (OwnerLength < 0 || OwnerLength > kOwnerTextLimit) __builtin_trap();
+  if (OwnerLength > 0 && OwnerBuffer[OwnerLength] != 0) __builtin_trap();
+  if (ReportItem < 0 || ReportItem > kLastReportItem) __builtin_trap();
+  if (TraceEnabled != 0 && TraceEnabled != 1) __builtin_trap();
+}
+
+void CheckExitStatus(const uint8_t* data, size_t size) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, data, size < sizeof bits ? size : sizeof bits);
+  const int64_t value = static_cast<int64_t>(bits);
+  const int status = ExitStatusFor(value);
+  const bool fits = value >= INT32_MIN && value < INT32_MAX;
+  if (fits ? status != value : status != -1) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CheckExitStatus(data, size);
+
+  char* argv[kMaxArguments + 2];
+  int argc = 0;
+  argv[argc++] = Copy(reinterpret_cast<const uint8_t*>("filepeek"), 8);
+  const uint8_t* begin = data;
+  const uint8_t* end = data + size;
+  while (begin < end && argc <= static_cast<int>(kMaxArguments)) {
+    const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(begin, 0, static_cast<size_t>(end - begin)));
+    const uint8_t* stop = zero != nullptr ? zero : end;
+    argv[argc++] = Copy(begin, static_cast<size_t>(stop - begin));
+    begin = stop + 1;
+  }
+  argv[argc] = nullptr;
+
+  // main's own guard: without a file name the loop is never reached.
+  if (argc >= 2 && ReadArguments(argc, argv)) CheckRequest(argv);
+
+  for (int i = 0; i < argc; ++i) std::free(argv[i]);
+  return 0;
+}

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Writes the binary seed inputs of fuzz/corpus/stat and fuzz/corpus/query.
+
+The seeds describe the customer file of samples/customers.dat: five keys,
+seven segments. Input layouts are described at the top of fuzz_stat.cpp and
+fuzz_query.cpp. Run from the repository root; the arguments and fixture seeds
+are plain text files written by hand.
+"""
+import os
+import struct
+
+# position, length, flags, unique values, type, null value, key number, acs
+SEGMENTS = [
+    (1, 4, 0x0100, 24817, 14, 0, 0, 0),
+    (5, 30, 0x0513, 9212, 0, 0, 1, 0),
+    (35, 20, 0x0503, 23954, 0, 0, 1, 0),
+    (175, 2, 0x0113, 31, 0, 0, 2, 0),
+    (165, 10, 0x0103, 4120, 0, 0, 2, 0),
+    (197, 50, 0x012B, 21406, 11, 32, 3, 7),
+    (255, 4, 0x0103, 3650, 3, 0, 4, 0),
+]
+KEYS = 5
+
+
+def extended_reply():
+    head = struct.pack("<HHIqHHBBH8x", 260, 4096, 0x2863, 24817, KEYS, 0x95, 0, 0, 12)
+    body = b"".join(struct.pack("<HHH2xqHBxHBx", p, l, f, u, t, n, k, a)
+                    for p, l, f, u, t, n, k, a in SEGMENTS)
+    return head + body
+
+
+def classic_reply():
+    head = struct.pack("<HHBBiHBBH", 260, 4096, KEYS, 0x95, 24817, 0x2863, 0, 0, 12)
+    body = b"".join(struct.pack("<HHHiBB2xBB", p, l, f, u, t, n, k, a)
+                    for p, l, f, u, t, n, k, a in SEGMENTS)
+    return head + body
+
+
+EXTENTS = struct.pack("<i", 2)
+SYSTEM_DATA = struct.pack("<B3xH2x", 1, 16)
+
+
+def stat_seed(classic, item, segment, answered=3):
+    flags = (1 if classic else 0) | (answered << 1)
+    return (struct.pack("<Bii", flags, item, segment) + EXTENTS + SYSTEM_DATA +
+            (classic_reply() if classic else extended_reply()))
+
+
+def call(result=0, returned=0, data=b"", key=b"", block=b""):
+    return struct.pack("<IIHBB", result & 0xFFFFFFFF, returned, len(data), len(key),
+                       len(block)) + data + key + block
+
+
+def query_seed(flags, item, segment, owner, name, calls):
+    return struct.pack("<BBiBH", flags, item, segment, owner, name) + b"".join(calls)
+
+
+def main():
+    out = "fuzz/corpus"
+    seeds = {
+        "stat/extended-page-size": stat_seed(False, 2, 0),
+        "stat/extended-segment-flags": stat_seed(False, 20, 5),
+        "stat/extended-number-in-key": stat_seed(False, 16, 2),
+        "stat/extended-segments": stat_seed(False, 13, 0),
+        "stat/extended-sysdata2": stat_seed(False, 34, 0),
+        "stat/extended-no-extents": stat_seed(False, 5, 0, answered=2),
+        "stat/classic-record-count": stat_seed(True, 6, 0),
+        "stat/classic-null-byte": stat_seed(True, 22, 5),
+        "stat/classic-bad-segment": stat_seed(True, 15, 7),
+        # Repeated to the buffer's end: every u16 is 0x1010, so 4112 keys
+        # and every entry "another segment follows": the walk must stop at
+        # the end of the buffer (segment 1523, number 1524 in its key).
+        "stat/extended-walk-to-the-end":
+            struct.pack("<Bii", 8 | 6, 16, 1523) + EXTENTS + SYSTEM_DATA + b"\x10\x10",
+    }
+    block = b"StIn" + bytes(8)
+    version_13_30 = struct.pack("<HHc", 13, 30, b"T")
+    version_6_15 = struct.pack("<HHc", 6, 15, b"N")
+    extended = extended_reply()
+    classic = classic_reply()
+    seeds["query/btrvex"] = query_seed(3, 2, 0, 6, 13, [
+        call(block=block), call(returned=5, data=version_13_30),
+        call(returned=len(extended), data=extended), call(returned=4, data=EXTENTS),
+        call(returned=8, data=SYSTEM_DATA), call(), call()])
+    seeds["query/classic-traced"] = query_seed(7, 16, 2, 0, 13, [
+        call(block=block), call(returned=15, data=version_6_15 * 3),
+        call(returned=len(classic), data=classic), call(returned=4, data=EXTENTS),
+        call(result=22, returned=8, data=SYSTEM_DATA), call(), call()])
+    seeds["query/btrvex-fails"] = query_seed(7, 5, 0, 0, 13, [
+        call(), call(returned=5, data=version_13_30), call(result=13, returned=32),
+        call(result=22, returned=7001, data=classic), call(result=7), call(), call(), call()])
+    seeds["query/open-refused"] = query_seed(1, 2, 0, 66, 13, [call(result=51), call()])
+    seeds["query/no-library"] = query_seed(0, 2, 0, 0, 13, [])
+    seeds["query/name-too-long"] = query_seed(3, 2, 0, 0, 280, [call()])
+    for name, data in seeds.items():
+        path = os.path.join(out, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
