@@ -11,40 +11,41 @@ if(NOT DEFINED ENV{WINEPREFIX})
   message(FATAL_ERROR "wine_session.cmake: set WINEPREFIX")
 endif()
 
-if(ACTION STREQUAL "start")
-  # One server for the whole session, kept 60 s past its last client: a
-  # server that shuts down just as the next run connects fails that run
-  # ("recvmsg: Connection reset by peer"). Its output goes nowhere, or CTest
-  # would wait for it to close. 2: one is already up, from an earlier session
-  # in this same prefix, and it serves as well.
-  # The server needs the prefix's folder; wineboot fills it in.
-  file(MAKE_DIRECTORY $ENV{WINEPREFIX})
-  execute_process(COMMAND ${WINESERVER} -p60
-    OUTPUT_FILE /dev/null ERROR_FILE /dev/null RESULT_VARIABLE _result)
-  if(NOT _result EQUAL 0 AND NOT _result EQUAL 2)
-    message(FATAL_ERROR "${WINESERVER} -p60 failed: ${_result}")
+# Wine's output goes to a file, never to a pipe: what Wine starts keeps the
+# pipe open as long as it lives, and CTest would wait for it.
+set(_log $ENV{WINEPREFIX}-session.log)
+macro(run_quietly what)
+  execute_process(COMMAND ${ARGN}
+    INPUT_FILE /dev/null OUTPUT_FILE ${_log} ERROR_FILE ${_log}
+    TIMEOUT 300 RESULT_VARIABLE _result)
+  if(NOT _result MATCHES "^(${what})$")
+    file(READ ${_log} _output)
+    message(FATAL_ERROR "${ARGN} failed: ${_result}\n${_output}")
   endif()
-  # Makes the prefix on the first start (some seconds); later starts find it.
-  # Its output goes to a file: the Windows services it starts keep what they
-  # inherit open as long as the server lives, and CTest would wait for them.
-  set(_log $ENV{WINEPREFIX}-wineboot.log)
+endmacro()
+
+if(ACTION STREQUAL "start")
   string(TIMESTAMP _begin "%s")
-  execute_process(COMMAND ${WINE} wineboot -i
-    INPUT_FILE /dev/null OUTPUT_FILE ${_log} ERROR_FILE ${_log} RESULT_VARIABLE _result)
+  # A server left by an interrupted session in this prefix goes first
+  # (1: there was none).
+  run_quietly("0|1" ${WINESERVER} -k)
+  # Makes the prefix the first time (some seconds); later, brings it up to
+  # date. wineboot returns before all it started has finished (the services,
+  # the menu builder, the update of a new prefix), and a program started in
+  # that time can fail silently: wait until the server, its work done, ends.
+  run_quietly(0 ${WINE} wineboot -i)
+  run_quietly(0 ${WINESERVER} -w)
+  # Then one server for the whole session, kept 60 s past its last client: a
+  # server that shuts down just as the next run connects fails that run
+  # ("recvmsg: Connection reset by peer").
+  run_quietly(0 ${WINESERVER} -p60)
   string(TIMESTAMP _end "%s")
   math(EXPR _seconds "${_end} - ${_begin}")
-  if(NOT _result EQUAL 0)
-    file(READ ${_log} _output)
-    message(FATAL_ERROR "${WINE} wineboot -i failed: ${_result}\n${_output}")
-  endif()
   message("Wine prefix $ENV{WINEPREFIX} ready in about ${_seconds} s")
 elseif(ACTION STREQUAL "stop")
   # Ends this prefix's server (and any program of the session left behind).
   # 1: no server was running.
-  execute_process(COMMAND ${WINESERVER} -k RESULT_VARIABLE _result)
-  if(NOT _result EQUAL 0 AND NOT _result EQUAL 1)
-    message(FATAL_ERROR "${WINESERVER} -k failed: ${_result}")
-  endif()
+  run_quietly("0|1" ${WINESERVER} -k)
 else()
   message(FATAL_ERROR "wine_session.cmake: ACTION is start or stop, not ${ACTION}")
 endif()
