@@ -26,19 +26,17 @@ endmacro()
 
 if(ACTION STREQUAL "start")
   string(TIMESTAMP _begin "%s")
+  # The server needs the prefix's folder; wineboot fills it in.
+  file(MAKE_DIRECTORY $ENV{WINEPREFIX})
   # A server left by an interrupted session in this prefix goes first
   # (1: there was none).
   run_quietly("0|1" ${WINESERVER} -k)
-  # Makes the prefix the first time (some seconds); later, brings it up to
-  # date. wineboot returns before all it started has finished (the services,
-  # the menu builder, the update of a new prefix), and a program started in
-  # that time can fail silently: wait until the server, its work done, ends.
-  run_quietly(0 ${WINE} wineboot -i)
-  run_quietly(0 ${WINESERVER} -w)
-  # Then one server for the whole session, kept 60 s past its last client: a
+  # One server for the whole session, kept 60 s past its last client: a
   # server that shuts down just as the next run connects fails that run
   # ("recvmsg: Connection reset by peer").
   run_quietly(0 ${WINESERVER} -p60)
+  # Makes the prefix the first time (some seconds); later, finds it.
+  run_quietly(0 ${WINE} wineboot -i)
   string(TIMESTAMP _end "%s")
   math(EXPR _seconds "${_end} - ${_begin}")
   message("Wine prefix $ENV{WINEPREFIX} ready in about ${_seconds} s")
