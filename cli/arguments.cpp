@@ -16,10 +16,10 @@ namespace {
 
 // On Windows the file name is examined as an option too, as the tool always
 // has: paths there seldom begin with "/", and the file system ignores case,
-// so upper-casing one changes nothing for the engine. On POSIX every absolute path begins with "/": examined, it
-// would be upper-cased (and no longer found) or taken for an option ("/opt/x"
-// for a malformed owner option, "/srv/x" for /SR), so there the file name is
-// left as typed.
+// so upper-casing one changes nothing for the engine. On POSIX every absolute
+// path begins with "/": examined, it would be upper-cased (and no longer
+// found) or taken for an option ("/opt/x" for a malformed owner option,
+// "/srv/x" for /SR), so there the file name is left as typed.
 #if defined(_WIN32)
 constexpr int kFirstOptionArgument = 1;
 #else
