@@ -187,12 +187,17 @@ void do_open(Call* c) {
   put_u32(pb, kHandleGeneration, slot->generation);
 }
 
-void do_close(Call* c) {
+// The file the call's position block designates; without one the call
+// answers 3, as an engine does for an operation that needs an open file.
+Slot* open_slot_of(Call* c) {
   Slot* slot = slot_of(c->position_block);
-  if (slot == nullptr) {
-    c->status = kStatusFileNotOpen;
-    return;
-  }
+  if (slot == nullptr) c->status = kStatusFileNotOpen;
+  return slot;
+}
+
+void do_close(Call* c) {
+  Slot* slot = open_slot_of(c);
+  if (slot == nullptr) return;
   use_override(c, &slot->fixture, kCallClose);
   slot->in_use = 0;
   memset(c->position_block, 0, kHandleSize);
@@ -213,11 +218,8 @@ void do_version(Call* c) {
 }
 
 void do_stat(Call* c) {
-  Slot* slot = slot_of(c->position_block);
-  if (slot == nullptr) {
-    c->status = kStatusFileNotOpen;
-    return;
-  }
+  Slot* slot = open_slot_of(c);
+  if (slot == nullptr) return;
   const Fixture* f = &slot->fixture;
   if (c->entry == kExtendedEntry) {
     use_override(c, f, kCallStatEx);
@@ -229,11 +231,8 @@ void do_stat(Call* c) {
 }
 
 void do_extended_stat(Call* c) {
-  Slot* slot = slot_of(c->position_block);
-  if (slot == nullptr) {
-    c->status = kStatusFileNotOpen;
-    return;
-  }
+  Slot* slot = open_slot_of(c);
+  if (slot == nullptr) return;
   const Fixture* f = &slot->fixture;
   c->status = kStatusBadRequest;
   const unsigned char* req = c->data;
