@@ -19,6 +19,13 @@ void TraceAfter(int status) {
   if (TraceEnabled) std::printf("Status: %d\n", status);
 }
 
+// An engine writes at most the length it was offered, so a larger count is
+// not believed: the block keeps the offer. Otherwise the next call that
+// reuses the field (Close) would offer more than its buffer holds.
+uint16_t ReturnedLength(uint32_t returned, uint16_t offered) {
+  return returned < offered ? static_cast<uint16_t>(returned) : offered;
+}
+
 }  // namespace
 
 int CallEngine(CallBlock* block) {
@@ -30,7 +37,7 @@ int CallEngine(CallBlock* block) {
                        block->keyBuffer, kKeyLength, static_cast<uint8_t>(block->keyNumber));
     status = static_cast<int16_t>(static_cast<uint16_t>(result));
   }
-  block->dataLength = static_cast<uint16_t>(length);
+  block->dataLength = ReturnedLength(length, block->dataLength);
   TraceAfter(status);
   return status;
 }
@@ -42,7 +49,7 @@ int CallEngineEx(CallBlock* block) {
   if (ExtendedEntry entry = BindExtendedEntry())
     status = entry(block->operation, block->positionBlock, block->dataBuffer, &length,
                    block->keyBuffer, kKeyLength, block->keyNumber);
-  block->dataLength = static_cast<uint16_t>(length);
+  block->dataLength = ReturnedLength(length, block->dataLength);
   TraceAfter(status);
   return status;
 }

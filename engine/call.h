@@ -38,7 +38,9 @@ extern CallBlock gCallBlock;
 extern int TraceEnabled;
 
 // Issues the block through the standard entry. Returns the status: the low
-// 16 bits of the entry's result, signed.
+// 16 bits of the entry's result, signed. Afterwards the block's data length
+// is the length the engine returned, whatever the status, but never more than
+// it was offered.
 int CallEngine(CallBlock* block);
 
 // Issues the block through BTRVEX with the key number sign-extended. Returns

@@ -133,10 +133,27 @@ TEST_F(CallLayer, WritesTheReturnedLengthBackWhateverTheStatus) {
   gResult = 46;
   EXPECT_EQ(CallEngine(&block), 46);
   EXPECT_EQ(block.dataLength, 7);
-  // Only the low 16 bits fit the block's field.
-  gReturnedLength = 0x10005;
+  gReturnedLength = 0;
   EXPECT_EQ(CallEngineEx(&block), 46);
-  EXPECT_EQ(block.dataLength, 5);
+  EXPECT_EQ(block.dataLength, 0);
+}
+
+// An engine cannot have written more than it was offered; believing it would
+// make the next call that reuses the length (Close) offer more than its buffer.
+TEST_F(CallLayer, ReturnedLengthIsNeverMoreThanTheOffer) {
+  for (uint32_t returned : {16u, 40000u, 0x10005u, 0xFFFFFFFFu}) {
+    block.dataLength = 15;
+    gReturnedLength = returned;
+    CallEngine(&block);
+    EXPECT_EQ(block.dataLength, 15) << returned;
+    block.dataLength = 8;
+    CallEngineEx(&block);
+    EXPECT_EQ(block.dataLength, 8) << returned;
+  }
+  block.dataLength = 15;
+  gReturnedLength = 15;
+  CallEngine(&block);
+  EXPECT_EQ(block.dataLength, 15);
 }
 
 TEST_F(CallLayer, TracesOperationLengthKeyAndStatusOnOneLine) {

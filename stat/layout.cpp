@@ -30,7 +30,25 @@ void ConvertLegacyKeySpec(const unsigned char* legacy, unsigned char* keySpec) {
 
 }  // namespace
 
-void ConvertLegacyStat(const unsigned char* legacy, unsigned char* fileStat) {
+namespace {
+
+int EntriesHeld(int returned, int header, int entrySize, int limit) {
+  if (returned < header) return 0;
+  int entries = (returned - header) / entrySize;
+  return entries < limit ? entries : limit;
+}
+
+}  // namespace
+
+int FileStatEntriesHeld(int returned) {
+  return EntriesHeld(returned, kFileStatKeySpecs, kKeySpecSize, kFileStatMaxKeySpecs);
+}
+
+int LegacyEntriesHeld(int returned) {
+  return EntriesHeld(returned, kLegacyKeySpecs, kLegacyKeySpecSize, kLegacyMaxKeySpecs);
+}
+
+int ConvertLegacyStat(const unsigned char* legacy, int legacyEntries, unsigned char* fileStat) {
   EncodeFixed16(fileStat + kFileStatRecordLength, DecodeFixed16(legacy + kLegacyRecordLength));
   EncodeFixed16(fileStat + kFileStatPageSize, DecodeFixed16(legacy + kLegacyPageSize));
   EncodeFixed8(fileStat + kFileStatUnusedDuplicates,
@@ -46,20 +64,22 @@ void ConvertLegacyStat(const unsigned char* legacy, unsigned char* fileStat) {
   EncodeFixed16(fileStat + kFileStatVersion, DecodeFixed8(legacy + kLegacyVersion));
 
   int keysCompleted = 0;
-  for (int i = 0; keysCompleted < keyCount && i < kLegacyMaxKeySpecs; ++i) {
-    const ptrdiff_t index = i;
+  int converted = 0;
+  for (; keysCompleted < keyCount && converted < legacyEntries; ++converted) {
+    const ptrdiff_t index = converted;
     const unsigned char* entry = legacy + kLegacyKeySpecs + index * kLegacyKeySpecSize;
     ConvertLegacyKeySpec(entry, fileStat + kFileStatKeySpecs + index * kKeySpecSize);
     if ((DecodeFixed16(entry + kLegacyKeyFlags) & kKeySegmented) == 0) ++keysCompleted;
   }
+  return converted;
 }
 
-int WalkSegments(const unsigned char* fileStat, int32_t entry, int* numberInKey) {
+int WalkSegments(const unsigned char* fileStat, int entriesHeld, int32_t entry, int* numberInKey) {
   int keyCount = FileStatKeyCount(fileStat);
   int keysCompleted = 0;
   int visited = 0;
   int segmentInKey = 1;
-  while (keysCompleted < keyCount && visited < kFileStatMaxKeySpecs) {
+  while (keysCompleted < keyCount && visited < entriesHeld) {
     if (visited == entry && numberInKey != nullptr) *numberInKey = segmentInKey;
     if (KeySpecFlags(FileStatKeySpec(fileStat, visited)) & kKeySegmented) {
       ++segmentInKey;

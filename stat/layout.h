@@ -160,13 +160,22 @@ void FillExtentInfoRequest(unsigned char* request);
 // Writes the subfunction 2 (system data) request into its buffer.
 void FillSystemDataRequest(unsigned char* request);
 
-// Rewrites a classic Stat reply into FileStat form. Converts entries until the
-// keys are complete or the legacy buffer holds no more; bytes of fileStat it
-// does not write keep their contents.
-void ConvertLegacyStat(const unsigned char* legacy, unsigned char* fileStat);
+// How many whole KeySpec entries a Stat reply of `returned` bytes holds:
+// entries beyond it were never written by this answer.
+int FileStatEntriesHeld(int returned);
+int LegacyEntriesHeld(int returned);
+
+// Rewrites a classic Stat reply into FileStat form and returns the number of
+// entries converted: until the keys are complete, but never beyond the
+// `legacyEntries` the reply holds. Bytes of fileStat it does not write keep
+// their contents.
+// REQUIRES: legacy holds kLegacyStatSize bytes, fileStat kFileStatSize;
+// legacyEntries <= kLegacyMaxKeySpecs.
+int ConvertLegacyStat(const unsigned char* legacy, int legacyEntries, unsigned char* fileStat);
 
 // Walks the KeySpec entries of fileStat and returns the number of segments:
 // the entries visited until the number of keys is complete, and never more
-// than fit in the buffer. When entry lies among them, *numberInKey is set to
-// its segment number within its key, counted from 1.
-int WalkSegments(const unsigned char* fileStat, int32_t entry, int* numberInKey);
+// than the `entriesHeld` this run's answer wrote. When entry lies among them,
+// *numberInKey is set to its segment number within its key, counted from 1.
+// REQUIRES: fileStat holds kFileStatSize bytes; entriesHeld <= kFileStatMaxKeySpecs.
+int WalkSegments(const unsigned char* fileStat, int entriesHeld, int32_t entry, int* numberInKey);

@@ -46,9 +46,11 @@ std::vector<unsigned char> Legacy(uint8_t keys, const std::vector<LegacySegment>
   return b;
 }
 
-std::vector<unsigned char> Converted(const std::vector<unsigned char>& legacy) {
+std::vector<unsigned char> Converted(const std::vector<unsigned char>& legacy,
+                                     int entries = kLegacyMaxKeySpecs, int* converted = nullptr) {
   std::vector<unsigned char> fileStat(kFileStatSize, kUntouched);
-  ConvertLegacyStat(legacy.data(), fileStat.data());
+  int count = ConvertLegacyStat(legacy.data(), entries, fileStat.data());
+  if (converted != nullptr) *converted = count;
   return fileStat;
 }
 
@@ -73,7 +75,9 @@ TEST(ConvertLegacyStat, EntriesUntilTheKeysAreComplete) {
                  {5, 8, 0x0001, 1500, 0, 0, 0, 0},
                  {13, 30, 0x0208 | 0x0020, 900, 11, 32, 1, 3},
                  {99, 99, 0, 1, 1, 1, 9, 9}});  // beyond the two keys
-  std::vector<unsigned char> s = Converted(legacy);
+  int converted = 0;
+  std::vector<unsigned char> s = Converted(legacy, kLegacyMaxKeySpecs, &converted);
+  EXPECT_EQ(converted, 3);
   EXPECT_EQ(Get(s, 16, 2), 2u);
   size_t e0 = 32, e2 = 32 + 48;
   EXPECT_EQ(Get(s, e0 + 0, 2), 1u);
@@ -100,11 +104,38 @@ TEST(ConvertLegacyStat, StopsAtTheLastEntryTheLegacyBufferHolds) {
   // One key whose every entry says "another segment follows": the conversion
   // must stop at the 436th entry, not read past the 7001-byte reply.
   std::vector<LegacySegment> segments(kLegacyMaxKeySpecs, {1, 1, 0x0010, 1, 0, 0, 0, 0});
-  std::vector<unsigned char> s = Converted(Legacy(1, segments));
+  int converted = 0;
+  std::vector<unsigned char> s = Converted(Legacy(1, segments), kLegacyMaxKeySpecs, &converted);
   EXPECT_EQ(kLegacyMaxKeySpecs, 436);
+  EXPECT_EQ(converted, 436);
   size_t last = 32 + 435 * 24;
   EXPECT_EQ(Get(s, last + 4, 2), 0x0010u);
   EXPECT_EQ(s[last + 24], kUntouched);
+}
+
+TEST(ConvertLegacyStat, StopsAtTheEntriesTheReplyHolds) {
+  // Two keys, but the reply returned only the first entry.
+  std::vector<unsigned char> legacy =
+      Legacy(2, {{1, 4, 0x0010, 1, 0, 0, 0, 0}, {5, 8, 0, 1, 0, 0, 0, 0}, {9, 1, 0, 1, 0, 0, 1, 0}});
+  int converted = -1;
+  std::vector<unsigned char> s = Converted(legacy, LegacyEntriesHeld(16 + 16 + 15), &converted);
+  EXPECT_EQ(converted, 1);
+  EXPECT_EQ(Get(s, 32 + 4, 2), 0x0010u);
+  EXPECT_EQ(s[32 + 24], kUntouched);
+}
+
+TEST(EntriesHeld, WholeEntriesWithinTheReturnedLengthAndTheBuffer) {
+  struct Case {
+    int returned, fileStatEntries, legacyEntries;
+  } cases[] = {
+      {0, 0, 0},        {15, 0, 0},        {16, 0, 0},        {31, 0, 0},
+      {32, 0, 1},       {55, 0, 2},        {56, 1, 2},        {36612, 1524, 436},
+      {7001, 290, 436}, {65535, 1524, 436}, {-1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileStatEntriesHeld(c.returned), c.fileStatEntries) << c.returned;
+    EXPECT_EQ(LegacyEntriesHeld(c.returned), c.legacyEntries) << c.returned;
+  }
 }
 
 std::vector<unsigned char> FileStatWith(uint16_t keys, const std::vector<uint16_t>& flags) {
@@ -130,14 +161,14 @@ TEST(WalkSegments, CountsSegmentsAndNumbersThemWithinTheirKey) {
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> s = FileStatWith(c.keys, c.flags);
-    EXPECT_EQ(WalkSegments(s.data(), -1, nullptr), c.segments);
+    EXPECT_EQ(WalkSegments(s.data(), kFileStatMaxKeySpecs, -1, nullptr), c.segments);
     for (int i = 0; i < c.segments; ++i) {
       int number = -7;
-      EXPECT_EQ(WalkSegments(s.data(), i, &number), c.segments);
+      EXPECT_EQ(WalkSegments(s.data(), kFileStatMaxKeySpecs, i, &number), c.segments);
       EXPECT_EQ(number, c.numbers[static_cast<size_t>(i)]) << "entry " << i;
     }
     int untouched = -7;
-    WalkSegments(s.data(), c.segments, &untouched);
+    WalkSegments(s.data(), kFileStatMaxKeySpecs, c.segments, &untouched);
     EXPECT_EQ(untouched, -7);
   }
 }
@@ -147,12 +178,23 @@ TEST(WalkSegments, NeverGoesPastTheEntriesThatFit) {
   std::vector<unsigned char> s = FileStatWith(3, chained);
   EXPECT_EQ(kFileStatMaxKeySpecs, 1524);
   int number = 0;
-  EXPECT_EQ(WalkSegments(s.data(), 1523, &number), 1524);
+  EXPECT_EQ(WalkSegments(s.data(), kFileStatMaxKeySpecs, 1523, &number), 1524);
   EXPECT_EQ(number, 1524);
 
   // A key count no reply could hold stops at the buffer's end too.
   std::vector<unsigned char> many = FileStatWith(65535, {});
-  EXPECT_EQ(WalkSegments(many.data(), -1, nullptr), 1524);
+  EXPECT_EQ(WalkSegments(many.data(), kFileStatMaxKeySpecs, -1, nullptr), 1524);
+}
+
+TEST(WalkSegments, StopsAtTheEntriesTheAnswerWrote) {
+  // Two keys of one segment each, but the answer wrote only the first entry:
+  // the zero bytes after it must not complete the second key.
+  std::vector<unsigned char> s = FileStatWith(2, {0x0000});
+  EXPECT_EQ(WalkSegments(s.data(), 1, -1, nullptr), 1);
+  int number = -7;
+  EXPECT_EQ(WalkSegments(s.data(), 1, 1, &number), 1);
+  EXPECT_EQ(number, -7);
+  EXPECT_EQ(WalkSegments(s.data(), 0, -1, nullptr), 0);
 }
 
 TEST(ExtendedStatRequests, AreWrittenByteForByte) {

@@ -75,14 +75,16 @@ BtrvExAvailability ProbeBtrvEx() {
 bool StatSucceeded(int status) { return status == 0 || status == kStatusDataBufferTooShort; }
 
 // Fills gFileStat by the extended Stat, or by the classic one when BTRVEX
-// is not there or fails. Returns 0, or the classic Stat's failing status.
-int ReadStatistics() {
+// is not there or fails, and sets *keySpecs to the entries of gFileStat this
+// answer wrote. Returns 0, or the classic Stat's failing status.
+int ReadStatistics(int* keySpecs) {
   SetCall(kOpStat, gFileStat, kFileStatSize, -1);
   int status = kStatusNotAvailable;
   if (gBtrvEx == kAvailable) {
     status = CallEngineEx(&gCallBlock);
     if (StatSucceeded(status)) {
       if (TraceEnabled) std::fputs("Stat via BtrvEx was successful\n", stderr);
+      *keySpecs = FileStatEntriesHeld(gCallBlock.dataLength);
       return 0;
     }
   }
@@ -92,15 +94,17 @@ int ReadStatistics() {
   SetCall(kOpStat, gGeneralBuffer, kLegacyStatSize, -1);
   status = CallEngine(&gCallBlock);
   if (!StatSucceeded(status)) return status;
-  ConvertLegacyStat(gGeneralBuffer, gFileStat);
+  // Entries past those converted may hold what a failed BTRVEX Stat left.
+  *keySpecs = ConvertLegacyStat(gGeneralBuffer, LegacyEntriesHeld(gCallBlock.dataLength), gFileStat);
   return 0;
 }
 
 // An Extended Stat reply is trusted only with status 0: unlike the Stat's,
-// a cut reply (22) does not count.
-bool AskExtendedStat(unsigned char* request, int size) {
+// a cut reply (22) does not count. Returns the length answered, or -1.
+int AskExtendedStat(unsigned char* request, int size) {
   SetCall(kOpExtendedStat, request, size, 0);
-  return CallEngine(&gCallBlock) == 0;
+  if (CallEngine(&gCallBlock) != 0) return -1;
+  return gCallBlock.dataLength;
 }
 
 void CloseFile() {
@@ -125,21 +129,26 @@ int64_t StatQuery(const char* fileName) {
     return -status;
   }
   if (gBtrvEx == kNotProbed) gBtrvEx = ProbeBtrvEx();
-  status = ReadStatistics();
+  int keySpecs = 0;
+  status = ReadStatistics(&keySpecs);
   if (status != 0) {
     std::fprintf(stderr, "Unable to STAT the file - %d!\n", status);
     CloseFile();
     return -status;
   }
   FillExtentInfoRequest(gExtentInfo);
-  bool extentInfoValid = AskExtendedStat(gExtentInfo, kExtentInfoRequestSize);
+  int extentInfoLength = AskExtendedStat(gExtentInfo, kExtentInfoRequestSize);
   FillSystemDataRequest(gSystemData);
-  bool systemDataValid = AskExtendedStat(gSystemData, kSystemDataRequestSize);
+  int systemDataLength = AskExtendedStat(gSystemData, kSystemDataRequestSize);
   CloseFile();
 
   std::printf("\nBtrieve Information for %s\n\n", fileName);
-  StatReplies replies = {gFileStat, extentInfoValid ? gExtentInfo : nullptr,
-                         systemDataValid ? gSystemData : nullptr};
+  StatReplies replies = {gFileStat,
+                         keySpecs,
+                         extentInfoLength >= 0 ? gExtentInfo : nullptr,
+                         extentInfoLength,
+                         systemDataLength >= 0 ? gSystemData : nullptr,
+                         systemDataLength};
   int64_t itemValue = ReportItemValue(ReportItem, SegmentNumber, &replies);
   std::printf("\n");
   return itemValue;

@@ -9,17 +9,23 @@ namespace {
 enum Source { kFileStat, kExtentInfo, kSystemData, kKeySpec };
 enum Answer { kNumber, kYesNo };
 
-// Each item reads one source: the FileStat header, an Extended Stat reply, or
-// the KeySpec of the requested segment (whose number within its key, from the
-// segment walk, is passed along for /SS).
-using Derive = int64_t (*)(const unsigned char* source, int numberInKey);
+// Each item reads one source: the FileStat record, an Extended Stat reply, or
+// the KeySpec of the requested segment. The count passed along is, for a
+// KeySpec, its number within its key from the segment walk (for /SS); for the
+// FileStat record, the entries this run's answer wrote (for /NS).
+using Derive = int64_t (*)(const unsigned char* source, int count);
 
 struct ItemRow {
   const char* label;
   Source source;
   Answer answer;
   Derive value;
+  int replyBytes = 0;  // of an Extended Stat reply: the end of the fields it reads
 };
+
+constexpr int kExtentCountEnd = kExtentInfoExtentCount + 4;
+constexpr int kSystemDataPresentEnd = kSystemDataPresent + 1;
+constexpr int kSystemDataFormEnd = kSystemDataForm + 2;
 
 constexpr uint16_t kKeyNullBits = kKeyNullAll | kKeyNullAny;
 
@@ -46,7 +52,8 @@ constexpr ItemRow kItems[kLastReportItem + 1] = {
     {"Key Only Flag", kFileStat, kYesNo,
      [](const unsigned char* s, int) -> int64_t { return FileStatFlags(s) & kFileKeyOnly; }},
     {"Number of Extents", kExtentInfo, kNumber,
-     [](const unsigned char* r, int) -> int64_t { return ExtentInfoExtentCount(r); }},
+     [](const unsigned char* r, int) -> int64_t { return ExtentInfoExtentCount(r); },
+     kExtentCountEnd},
     {"Record Count", kFileStat, kNumber,
      [](const unsigned char* s, int) -> int64_t { return FileStatRecordCount(s); }},
     {"Record Length", kFileStat, kNumber,
@@ -60,11 +67,14 @@ constexpr ItemRow kItems[kLastReportItem + 1] = {
     {"Variable Records", kFileStat, kYesNo,
      [](const unsigned char* s, int) -> int64_t { return FileStatFlags(s) & kFileVariableRecords; }},
     {"System Data", kSystemData, kYesNo,
-     [](const unsigned char* r, int) -> int64_t { return SystemDataPresent(r); }},
+     [](const unsigned char* r, int) -> int64_t { return SystemDataPresent(r); },
+     kSystemDataPresentEnd},
     {"Number of Keys", kFileStat, kNumber,
      [](const unsigned char* s, int) -> int64_t { return FileStatKeyCount(s); }},
     {"Number of Segments", kFileStat, kNumber,
-     [](const unsigned char* s, int) -> int64_t { return WalkSegments(s, -1, nullptr); }},
+     [](const unsigned char* s, int entriesHeld) -> int64_t {
+       return WalkSegments(s, entriesHeld, -1, nullptr);
+     }},
     {"Unique Key Flag", kKeySpec, kYesNo,
      [](const unsigned char* k, int) -> int64_t { return !(KeySpecFlags(k) & kKeyDuplicates); }},
     {"Key Number", kKeySpec, kNumber,
@@ -118,15 +128,16 @@ constexpr ItemRow kItems[kLastReportItem + 1] = {
     {"SysData2", kSystemData, kYesNo,
      [](const unsigned char* r, int) -> int64_t {
        return SystemDataPresent(r) != 0 && SystemDataForm(r) == kSystemDataSecondForm;
-     }},
+     },
+     kSystemDataFormEnd},
 };
 
-int64_t PrintFileItem(const ItemRow& row, const unsigned char* source) {
-  if (source == nullptr) {
+int64_t PrintFileItem(const ItemRow& row, const unsigned char* source, int returned, int count) {
+  if (source == nullptr || returned < row.replyBytes) {
     std::fputs("Unable to make Extended Stat Call.\n", stdout);
     return -1;
   }
-  int64_t value = row.value(source, 0);
+  int64_t value = row.value(source, count);
   if (row.answer == kYesNo) {
     value = value != 0;
     std::printf("%s: %s\n", row.label, value ? "Yes" : "No");
@@ -137,9 +148,10 @@ int64_t PrintFileItem(const ItemRow& row, const unsigned char* source) {
 }
 
 int64_t PrintSegmentItem(const ItemRow& row, int32_t segmentNumber,
-                         const unsigned char* fileStat) {
+                         const StatReplies* replies) {
+  const unsigned char* fileStat = replies->fileStat;
   int numberInKey = 0;
-  int segments = WalkSegments(fileStat, segmentNumber, &numberInKey);
+  int segments = WalkSegments(fileStat, replies->keySpecs, segmentNumber, &numberInKey);
   if (segmentNumber < 0 || segmentNumber >= segments) {
     std::printf("Invalid Segment Number: %d\n", segmentNumber);
     return -1;
@@ -165,10 +177,12 @@ int64_t ReportItemValue(int item, int32_t segmentNumber, const StatReplies* repl
   if (item <= 0 || item > kLastReportItem) return 0;
   const ItemRow& row = kItems[item];
   switch (row.source) {
-    case kFileStat: return PrintFileItem(row, replies->fileStat);
-    case kExtentInfo: return PrintFileItem(row, replies->extentInfo);
-    case kSystemData: return PrintFileItem(row, replies->systemData);
-    case kKeySpec: return PrintSegmentItem(row, segmentNumber, replies->fileStat);
+    case kFileStat: return PrintFileItem(row, replies->fileStat, 0, replies->keySpecs);
+    case kExtentInfo:
+      return PrintFileItem(row, replies->extentInfo, replies->extentInfoLength, 0);
+    case kSystemData:
+      return PrintFileItem(row, replies->systemData, replies->systemDataLength, 0);
+    case kKeySpec: return PrintSegmentItem(row, segmentNumber, replies);
   }
   return 0;
 }

@@ -5,12 +5,16 @@
 
 constexpr int kLastReportItem = 34;
 
-// What the query gathered. An Extended Stat reply is null when its call did
-// not answer status 0.
+// What the query gathered, and how much of each buffer the engine's answer
+// filled. An Extended Stat reply is null when its call did not answer status
+// 0; an item that reads past the length it returned has no answer either.
 struct StatReplies {
   const unsigned char* fileStat;
+  int keySpecs;                     // entries of fileStat this run's answer wrote
   const unsigned char* extentInfo;  // subfunction 1
+  int extentInfoLength;
   const unsigned char* systemData;  // subfunction 2
+  int systemDataLength;
 };
 
 // Whether the item describes one key segment (and takes a segment number).

@@ -46,6 +46,14 @@ std::vector<unsigned char> FileStatOf(uint32_t flags, uint16_t version, uint16_t
   return s;
 }
 
+// Replies as a whole answer leaves them: every entry and byte returned.
+StatReplies Replies(const std::vector<unsigned char>& fileStat, const unsigned char* extents,
+                    const unsigned char* system) {
+  return {fileStat.data(), kFileStatMaxKeySpecs,
+          extents,         extents != nullptr ? kExtentInfoRequestSize : -1,
+          system,          system != nullptr ? kSystemDataRequestSize : -1};
+}
+
 struct Report {
   std::string line;
   int64_t value;
@@ -74,7 +82,7 @@ class ReportItems : public testing::Test {
                  kSegments);
   std::vector<unsigned char> extents = std::vector<unsigned char>(kExtentInfoRequestSize, 0);
   std::vector<unsigned char> system = std::vector<unsigned char>(kSystemDataRequestSize, 0);
-  StatReplies replies{fileStat.data(), extents.data(), system.data()};
+  StatReplies replies = Replies(fileStat, extents.data(), system.data());
   void SetUp() override {
     Put(extents, 0, static_cast<uint32_t>(-3), 4);  // a signed count
     Put(system, 0, 1, 1);
@@ -170,7 +178,7 @@ TEST(ReportItemsPerSegment, AreExactlyTheSegmentOptions) {
 
 TEST(ReportItemsWithoutKeys, ReportZeroAndEverySegmentIsInvalid) {
   std::vector<unsigned char> s = FileStatOf(0, 0x0060, 0, {{1, 1, 0, 1, 1, 1, 1, 1}});
-  StatReplies replies{s.data(), nullptr, nullptr};
+  StatReplies replies = Replies(s, nullptr, nullptr);
   EXPECT_EQ(ReportOf(12, 0, replies).value, 0);
   EXPECT_EQ(ReportOf(13, 0, replies).line, "Number of Segments: 0\n");
   EXPECT_EQ(ReportOf(17, 0, replies).line, "Invalid Segment Number: 0\n");
@@ -185,24 +193,51 @@ TEST(ReportItemsFreeSpace, TwoBitThreshold) {
   } cases[] = {{0, 5}, {0x0040, 10}, {0x0080, 20}, {0x00C0, 30}, {0xFFFF3F, 5}};
   for (const Case& c : cases) {
     std::vector<unsigned char> s = FileStatOf(c.flags, 0, 0, {});
-    StatReplies replies{s.data(), nullptr, nullptr};
+    StatReplies replies = Replies(s, nullptr, nullptr);
     EXPECT_EQ(ReportOf(26, 0, replies).value, c.threshold) << c.flags;
   }
 }
 
 TEST_F(ReportItems, ExtendedStatRepliesAreIndependent) {
-  StatReplies noExtents{fileStat.data(), nullptr, system.data()};
+  StatReplies noExtents = Replies(fileStat, nullptr, system.data());
   EXPECT_EQ(ReportOf(5, 0, noExtents).line, "Unable to make Extended Stat Call.\n");
   EXPECT_EQ(ReportOf(5, 0, noExtents).value, -1);
   EXPECT_EQ(ReportOf(11, 0, noExtents).value, 1);
   EXPECT_EQ(ReportOf(34, 0, noExtents).value, 1);
 
-  StatReplies noSystemData{fileStat.data(), extents.data(), nullptr};
+  StatReplies noSystemData = Replies(fileStat, extents.data(), nullptr);
   EXPECT_EQ(ReportOf(5, 0, noSystemData).value, -3);
   for (int item : {11, 34}) {
     Report r = ReportOf(item, 0, noSystemData);
     EXPECT_EQ(r.line, "Unable to make Extended Stat Call.\n");
     EXPECT_EQ(r.value, -1);
+  }
+}
+
+// An answer of status 0 that returned less than an item reads is no answer
+// for that item: the buffer still holds the tool's own request there.
+TEST_F(ReportItems, ExtendedStatAnswerShorterThanTheFieldIsNoAnswer) {
+  const char* const none = "Unable to make Extended Stat Call.\n";
+  struct Case {
+    int item;
+    int extentsReturned, systemReturned;
+    const char* line;
+    int64_t value;
+  } cases[] = {
+      {5, 0, 8, none, -1},
+      {5, 3, 8, none, -1},
+      {5, 4, 0, "Number of Extents: -3\n", -3},
+      {11, 4, 0, none, -1},
+      {11, 4, 1, "System Data: Yes\n", 1},
+      {34, 4, 5, none, -1},  // the form is bytes 4 and 5
+      {34, 4, 6, "SysData2: Yes\n", 1},
+  };
+  for (const Case& c : cases) {
+    replies.extentInfoLength = c.extentsReturned;
+    replies.systemDataLength = c.systemReturned;
+    Report r = ReportOf(c.item, 0, replies);
+    EXPECT_EQ(r.line, c.line) << c.item << " " << c.extentsReturned << " " << c.systemReturned;
+    EXPECT_EQ(r.value, c.value) << c.item << " " << c.extentsReturned << " " << c.systemReturned;
   }
 }
 

@@ -331,6 +331,67 @@ TEST(Runs, NoKeys) {
   for (const OutputCase& c : cases) CheckOutput(c);
 }
 
+// --- Engine answers outside the contract ----------------------------------------
+// Nothing is reported that this run's answer did not hold, and no call is
+// offered more than its buffer, whatever the engine claims.
+
+TEST(OutsideTheContract, ReportsOnlyWhatTheAnswerHeld) {
+  const char* const none = "Unable to make Extended Stat Call.";
+  const struct {
+    const char* file;
+    const char* option;
+    std::string line;
+    int status;
+  } cases[] = {
+      // The walk stops at the 436 entries the classic reply holds.
+      {"classic-endless-key.dat", "/NS", "Number of Segments: 436", 436},
+      {"classic-endless-key.dat", "/SP435", "Position for Segment 435: 436", 436},
+      {"classic-endless-key.dat", "/SP436", "Invalid Segment Number: 436", -1},
+      // ... and not at what a failed BTRVEX Stat left beyond them.
+      {"stat-ex-fails-endless-key.dat", "/NS", "Number of Segments: 436", 436},
+      {"stat-ex-fails-endless-key.dat", "/SK435", "Key Number for Segment 435: 7", 7},
+      {"stat-ex-fails-endless-key.dat", "/SK436", "Invalid Segment Number: 436", -1},
+      // The extended walk stops at the last whole entry returned.
+      {"stat-ex-cut.dat", "/NS", "Number of Segments: 2", 2},
+      {"stat-ex-cut.dat", "/SP1", "Position for Segment 1: 5", 5},
+      {"stat-ex-cut.dat", "/SP2", "Invalid Segment Number: 2", -1},
+      // An Extended Stat answer shorter than the field an item reads.
+      {"extstat-empty.dat", "/EX", none, -1},
+      {"extstat-empty.dat", "/SY", none, -1},
+      {"extstat-empty.dat", "/S2", none, -1},
+      {"extstat-2-partial.dat", "/SY", "System Data: Yes", 1},
+      {"extstat-2-partial.dat", "/S2", none, -1},
+      {"extstat-2-partial.dat", "/EX", "Number of Extents: 5", 5},
+  };
+  for (const auto& c : cases) {
+    Outcome o = RunFilepeek({c.file, c.option});
+    EXPECT_EQ(o.out, Heading(c.file) + c.line + "\n\n") << c.file << " " << c.option;
+    EXPECT_EQ(o.err, "") << c.file << " " << c.option;
+    EXPECT_EQ(o.status, Shell(c.status)) << c.file << " " << c.option;
+  }
+}
+
+TEST(OutsideTheContract, CloseIsNeverOfferedMoreThanItsBuffer) {
+  const struct {
+    const char* file;
+    std::string closeTrace;
+    std::string closeCall;
+  } cases[] = {
+      {"extstat-2-overlong.dat", "Op: 1, Buflen: 8, KeyNum: 0 Status: 0\n",
+       "BTRCALL op=1 len=8->0 key=0 keylen=255 status=0\n"},
+      {"stat-fails-overlong.dat", "Op: 1, Buflen: 7001, KeyNum: -1 Status: 0\n",
+       "BTRCALL op=1 len=7001->0 key=255 keylen=255 status=0\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = RunFilepeek({c.file, "/SY", "/DE"});
+    EXPECT_NE(o.out.find(c.closeTrace), std::string::npos) << c.file << "\n" << o.out;
+    EXPECT_NE(o.calls.find(c.closeCall), std::string::npos) << c.file << "\n" << o.calls;
+  }
+  // The 8 bytes offered were all answered: the reply is used.
+  Outcome o = RunFilepeek({"extstat-2-overlong.dat", "/S2"});
+  EXPECT_EQ(o.out, Heading("extstat-2-overlong.dat") + "SysData2: Yes\n\n");
+}
+
 // --- The trace ----------------------------------------------------------------
 
 TEST(Trace, ShowsEveryCallAndTheStatDecision) {
@@ -461,6 +522,41 @@ TEST(Limits, EngineLibraryMissing) {
   EXPECT_EQ(o.err.substr(o.err.find('\n') + 1), "Unable to Open File extended.dat - 20!\n");
   EXPECT_EQ(o.status, Shell(-20));
   EXPECT_EQ(o.calls, "");
+}
+
+// The engine library is never taken from the folder the tool runs in (on
+// POSIX; Windows keeps its usual DLL search, which engine clients rely on).
+TEST(Limits, NoEngineLibraryFromTheCurrentFolder) {
+  if (TestingWindowsProgram()) GTEST_SKIP() << "Windows searches the current folder by design";
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(testing::TempDir()) / "filepeek-current-folder";
+  const fs::path alone = root / "program";
+  const fs::path here = root / "data";
+  fs::create_directories(alone);
+  fs::create_directories(here);
+  const fs::path program = alone / "filepeek";
+  fs::copy_file(BuiltProgram(), program, fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(BuiltProgram()).parent_path() / "libw3btrv7.so", here / "libw3btrv7.so",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(FixtureFolder()) / "extended.dat", here / "extended.dat",
+                fs::copy_options::overwrite_existing);
+
+  RunOptions options;
+  options.program = program.string();
+  options.directory = here.string();
+  options.libraryPath = alone.string();  // no engine there
+  Outcome o = RunFilepeek({"extended.dat", "/PS"}, options);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.substr(o.err.find('\n') + 1), "Unable to Open File extended.dat - 20!\n")
+      << o.err;
+  EXPECT_EQ(o.status, Shell(-20));
+  EXPECT_EQ(o.calls, "");
+
+  // Asked for by the user, through LD_LIBRARY_PATH, the folder is used.
+  options.libraryPath = ".";
+  Outcome asked = RunFilepeek({"extended.dat", "/PS"}, options);
+  EXPECT_EQ(asked.out, Heading("extended.dat") + "Page Size: 4096\n\n");
+  EXPECT_EQ(asked.status, Shell(4096));
 }
 
 TEST(Limits, EngineWithoutBtrvEx) {
