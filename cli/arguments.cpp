@@ -3,14 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/call.h"
-#include "stat/report.h"
-
-const char* FileName;
-unsigned char OwnerBuffer[kOwnerBufferSize];
-int OwnerLength;
-int ReportItem;
-int32_t SegmentNumber;
+#include "stat/items.h"
 
 namespace {
 
@@ -26,23 +19,8 @@ constexpr int kFirstOptionArgument = 1;
 constexpr int kFirstOptionArgument = 2;
 #endif
 
-constexpr int kTraceOption = -1;
-
-struct OptionRow {
-  char name[4];
-  int item;  // the ReportItem it selects, or kTraceOption
-};
-
-// Only the first three characters of an argument are compared, after it has
-// been upper-cased; so "/ps" and "/PSX" both select the page size.
-constexpr OptionRow kOptions[] = {
-    {"/DE", kTraceOption}, {"/VE", 1},  {"/PS", 2},  {"/PR", 3},  {"/KO", 4},  {"/EX", 5},
-    {"/RC", 6},            {"/RL", 7},  {"/CR", 8},  {"/CP", 9},  {"/VR", 10}, {"/SY", 11},
-    {"/NK", 12},           {"/NS", 13}, {"/SU", 14}, {"/SK", 15}, {"/SS", 16}, {"/SP", 17},
-    {"/SL", 18},           {"/ST", 19}, {"/SF", 20}, {"/SV", 21}, {"/SN", 22}, {"/SA", 23},
-    {"/SM", 24},           {"/BT", 25}, {"/FT", 26}, {"/VS", 27}, {"/UD", 28}, {"/IB", 29},
-    {"/SR", 30},           {"/SD", 31}, {"/SC", 32}, {"/S0", 33}, {"/S2", 34},
-};
+// The one option that is not a report item; not listed in the usage text.
+constexpr char kTraceOption[] = "/DE";
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -57,51 +35,52 @@ int HexDigitValue(char c) {
 
 // "/O=text" or "-o=text": the leftmost such option on the line decides,
 // since arguments are examined from the right.
-bool ReadOwnerOption(const char* argument) {
+bool ReadOwnerOption(const char* argument, Request* request) {
   if (argument[2] != '=') {
     std::fputs("Unable to parse owner name.\n", stderr);
     return false;
   }
   const char* text = argument + 3;
   size_t length = strnlen(text, kOwnerTextLimit);
-  std::memcpy(OwnerBuffer, text, length);
-  OwnerBuffer[length] = 0;
-  OwnerLength = static_cast<int>(length);
-  if (OwnerBuffer[0] == '0' && OwnerBuffer[1] == 'x')
-    OwnerLength = DecodeHexOwner(reinterpret_cast<const char*>(OwnerBuffer), OwnerBuffer);
+  std::memcpy(request->owner, text, length);
+  request->owner[length] = 0;
+  request->ownerLength = static_cast<int>(length);
+  if (request->owner[0] == '0' && request->owner[1] == 'x')
+    request->ownerLength =
+        DecodeHexOwner(reinterpret_cast<const char*>(request->owner), request->owner);
   return true;
 }
 
-void ReadItemOption(char* argument) {
+// Only the first three characters of an argument are compared, after it has
+// been upper-cased; so "/ps" and "/PSX" both select the page size.
+void ReadItemOption(char* argument, Request* request) {
   for (char* c = argument; *c != 0; ++c) *c = UpperAscii(*c);
-  for (const OptionRow& option : kOptions) {
-    if (std::strncmp(argument, option.name, 3) != 0) continue;
-    if (option.item == kTraceOption) {
-      TraceEnabled = 1;
-    } else {
-      ReportItem = option.item;
-      if (ItemIsPerSegment(option.item)) SegmentNumber = ParseSegmentNumber(argument + 3);
-    }
+  if (std::strncmp(argument, kTraceOption, 3) == 0) {
+    request->trace = true;
     return;
   }
+  int item = ItemForOption(argument);
+  if (item == 0) return;
+  request->reportItem = item;
+  if (ItemIsPerSegment(item)) request->segmentNumber = ParseSegmentNumber(argument + 3);
 }
 
 }  // namespace
 
-bool ReadArguments(int argc, char** argv) {
-  FileName = argv[1];
-  OwnerBuffer[0] = 0;
-  OwnerLength = 0;
-  ReportItem = 0;
-  SegmentNumber = 0;
-  TraceEnabled = 0;
+bool ReadArguments(int argc, char** argv, Request* request) {
+  request->fileName = argv[1];
+  request->owner[0] = 0;
+  request->ownerLength = 0;
+  request->reportItem = 0;
+  request->segmentNumber = 0;
+  request->trace = false;
   for (int i = argc - 1; i >= kFirstOptionArgument; --i) {
     char* argument = argv[i];
     if (argument[0] != '/' && argument[0] != '-') continue;
     if (UpperAscii(argument[1]) == 'O') {
-      if (!ReadOwnerOption(argument)) return false;
+      if (!ReadOwnerOption(argument, request)) return false;
     } else {
-      ReadItemOption(argument);
+      ReadItemOption(argument, request);
     }
   }
   return true;
@@ -136,7 +115,6 @@ int32_t ParseSegmentNumber(const char* text) {
 }
 
 int ExitStatusFor(int64_t itemValue) {
-  // A value outside 32 bits would otherwise pass as its low half.
   if (itemValue >= INT32_MAX || itemValue < INT32_MIN) return -1;
   return static_cast<int>(itemValue);
 }

@@ -1,31 +1,22 @@
-// The request, read once from the command line.
-//
-// Process-wide, set to their start values when the argument loop begins and
-// only read afterwards: by the query (file name, owner name) and the report
-// (item, segment number). The trace switch lives with the call layer.
+// The command line: the request it makes, the usage text and the exit status.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
-constexpr int kOwnerTextLimit = 66;  // characters of an owner option kept
-constexpr int kOwnerBufferSize = kOwnerTextLimit + 1;
-
-extern const char* FileName;
-// Owner bytes, text or decoded hexadecimal, then a zero byte. Decoded bytes may
-// themselves be zero: OwnerLength, not the terminator, says how many there are.
-extern unsigned char OwnerBuffer[kOwnerBufferSize];
-extern int OwnerLength;
-extern int ReportItem;       // 0 when no item option was given
-extern int32_t SegmentNumber;
+#include "stat/request.h"
 
 // Examines the arguments after the program name from the last to the first
-// (the file name too, on Windows) and fills the request. Returns false, after
+// (the file name too, on Windows) and fills the request, from its start
+// values. Arguments it upper-cases are changed in place. Returns false, after
 // saying so on standard error, when an owner option is malformed.
-bool ReadArguments(int argc, char** argv);
+// REQUIRES: argc >= 2: argv[1] is the file name.
+bool ReadArguments(int argc, char** argv, Request* request);
 
 // Decodes an owner text that begins with "0x" into bytes. Returns their count;
 // 0 when the text is malformed or has no digits. text and buffer may be the
 // same memory: each byte is written behind the digits it came from.
+// REQUIRES: buffer holds strlen(text) / 2 bytes (the count and a zero byte).
 int DecodeHexOwner(const char* text, unsigned char* buffer);
 
 // The segment number written after a per-segment option's name: optional
@@ -33,12 +24,14 @@ int DecodeHexOwner(const char* text, unsigned char* buffer);
 // digits.
 int32_t ParseSegmentNumber(const char* text);
 
-// Prints the usage text on standard error.
-void PrintUsage();
+// Prints the usage text on the given stream.
+void PrintUsage(FILE* stream);
 
-// Exit statuses of a run that stops before the engine is asked.
+// Exit status of a run that stops before the engine is asked.
 constexpr int kExitUsage = 1;
 
-// The process exit status for a run's value: the value itself when it fits,
-// -1 (not available) when it does not.
+// The process exit status for a run's value: the value itself from
+// -2147483648 to 2147483646; -1 (not available) for 2147483647 and above, as
+// the tool always has, and below -2147483648, where the low half would pass
+// for another value.
 int ExitStatusFor(int64_t itemValue);

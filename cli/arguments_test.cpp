@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/call.h"
+#include "stat/items.h"
 
 namespace {
 
@@ -18,86 +18,92 @@ struct Parsed {
     storage.insert(storage.begin(), "filepeek");
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
-    ok = ReadArguments(static_cast<int>(storage.size()), argv.data());
+    // Whatever a previous run left: the loop starts from the start values.
+    std::memset(&request, 0x5A, sizeof request);
+    ok = ReadArguments(static_cast<int>(storage.size()), argv.data(), &request);
   }
   std::string Owner() const {
-    return std::string(reinterpret_cast<const char*>(OwnerBuffer), static_cast<size_t>(OwnerLength));
+    return std::string(reinterpret_cast<const char*>(request.owner),
+                       static_cast<size_t>(request.ownerLength));
   }
   std::vector<std::string> storage;
   std::vector<char*> argv;
+  Request request;
   bool ok;
 };
+
+// The item an option names, by the item table.
+int Item(const char* option) { return ItemForOption(option); }
 
 struct OptionCase {
   std::vector<std::string> arguments;
   int item;
   int32_t segment;
-  int trace;
+  bool trace;
 };
 
 TEST(ArgumentLoop, SelectsItemSegmentAndTrace) {
   const OptionCase cases[] = {
-      {{"f.dat"}, 0, 0, 0},
-      {{"f.dat", "/PS"}, 2, 0, 0},
-      {{"f.dat", "/ps"}, 2, 0, 0},           // upper-cased before the lookup
-      {{"f.dat", "-PS"}, 0, 0, 0},           // only the "/" forms are options
-      {{"f.dat", "/PSX"}, 2, 0, 0},          // three characters decide
-      {{"f.dat", "/PAGESIZE"}, 0, 0, 0},
-      {{"f.dat", "/RC", "/PS"}, 6, 0, 0},    // the leftmost item decides
-      {{"f.dat", "/PS", "/RC"}, 2, 0, 0},
-      {{"f.dat", "/SK3"}, 15, 3, 0},
-      {{"f.dat", "/SK+3"}, 15, 3, 0},
-      {{"f.dat", "/SK"}, 15, 0, 0},
-      {{"f.dat", "/SKA"}, 15, 0, 0},
-      {{"f.dat", "/sm5"}, 24, 5, 0},
-      {{"f.dat", "/SK4294967298"}, 15, 2147483647, 0},
-      {{"f.dat", "/SK-4"}, 15, -4, 0},
-      {{"f.dat", "/S2"}, 34, 0, 0},          // a file item, despite its digit
-      {{"f.dat", "/S05"}, 33, 5, 0},
-      {{"f.dat", "/DE", "/SK2"}, 15, 2, 1},
-      {{"f.dat", "/SK2", "/DE"}, 15, 2, 1},
-      {{"f.dat", "/de"}, 0, 0, 1},
-      {{"f.dat", "/SK2", "/PS"}, 15, 2, 0},
-      {{"f.dat", "/PS", "/SK2"}, 2, 2, 0},   // the segment sticks, harmlessly
-      {{"f.dat", "/XY", "extra", "/NK"}, 12, 0, 0},
+      {{"f.dat"}, 0, 0, false},
+      {{"f.dat", "/PS"}, Item("/PS"), 0, false},
+      {{"f.dat", "/ps"}, Item("/PS"), 0, false},           // upper-cased before the lookup
+      {{"f.dat", "-PS"}, 0, 0, false},                     // only the "/" forms are options
+      {{"f.dat", "/PSX"}, Item("/PS"), 0, false},          // three characters decide
+      {{"f.dat", "/PAGESIZE"}, 0, 0, false},
+      {{"f.dat", "/RC", "/PS"}, Item("/RC"), 0, false},    // the leftmost item decides
+      {{"f.dat", "/PS", "/RC"}, Item("/PS"), 0, false},
+      {{"f.dat", "/SK3"}, Item("/SK"), 3, false},
+      {{"f.dat", "/SK+3"}, Item("/SK"), 3, false},
+      {{"f.dat", "/SK"}, Item("/SK"), 0, false},
+      {{"f.dat", "/SKA"}, Item("/SK"), 0, false},
+      {{"f.dat", "/sm5"}, Item("/SM"), 5, false},
+      {{"f.dat", "/SK4294967298"}, Item("/SK"), 2147483647, false},
+      {{"f.dat", "/SK-4"}, Item("/SK"), -4, false},
+      {{"f.dat", "/S2"}, Item("/S2"), 0, false},           // a file item, despite its digit
+      {{"f.dat", "/S05"}, Item("/S0"), 5, false},
+      {{"f.dat", "/DE", "/SK2"}, Item("/SK"), 2, true},
+      {{"f.dat", "/SK2", "/DE"}, Item("/SK"), 2, true},
+      {{"f.dat", "/de"}, 0, 0, true},
+      {{"f.dat", "/SK2", "/PS"}, Item("/SK"), 2, false},
+      {{"f.dat", "/PS", "/SK2"}, Item("/PS"), 2, false},   // the segment sticks, harmlessly
+      {{"f.dat", "/XY", "extra", "/NK"}, Item("/NK"), 0, false},
   };
   for (const OptionCase& c : cases) {
     std::string line;
     for (const std::string& a : c.arguments) line += a + " ";
     Parsed run(c.arguments);
     EXPECT_TRUE(run.ok) << line;
-    EXPECT_EQ(ReportItem, c.item) << line;
-    EXPECT_EQ(SegmentNumber, c.segment) << line;
-    EXPECT_EQ(TraceEnabled, c.trace) << line;
-    EXPECT_EQ(OwnerLength, 0) << line;
+    EXPECT_EQ(run.request.reportItem, c.item) << line;
+    EXPECT_EQ(run.request.segmentNumber, c.segment) << line;
+    EXPECT_EQ(run.request.trace, c.trace) << line;
+    EXPECT_EQ(run.request.ownerLength, 0) << line;
   }
 }
 
-TEST(ArgumentLoop, StartsEveryRunFromTheStartValues) {
-  Parsed first({"f.dat", "/DE", "/SK7", "/O=abc"});
-  Parsed second({"f.dat"});
-  EXPECT_EQ(ReportItem, 0);
-  EXPECT_EQ(SegmentNumber, 0);
-  EXPECT_EQ(TraceEnabled, 0);
-  EXPECT_EQ(OwnerLength, 0);
-  EXPECT_EQ(OwnerBuffer[0], 0);
+TEST(ArgumentLoop, StartsFromTheStartValues) {
+  Parsed run({"f.dat"});
+  EXPECT_EQ(run.request.reportItem, 0);
+  EXPECT_EQ(run.request.segmentNumber, 0);
+  EXPECT_FALSE(run.request.trace);
+  EXPECT_EQ(run.request.ownerLength, 0);
+  EXPECT_EQ(run.request.owner[0], 0);
 }
 
 TEST(ArgumentLoop, FileNameIsTheFirstArgument) {
   Parsed plain({"data/Mixed.dat", "/nk"});
-  EXPECT_STREQ(FileName, "data/Mixed.dat");
-  EXPECT_EQ(ReportItem, 12);
+  EXPECT_STREQ(plain.request.fileName, "data/Mixed.dat");
+  EXPECT_EQ(plain.request.reportItem, Item("/NK"));
 }
 
 #if defined(_WIN32)
 TEST(ArgumentLoop, FirstArgumentIsAnOptionTooOnWindows) {
   Parsed run({"/ps"});
   EXPECT_TRUE(run.ok);
-  EXPECT_EQ(ReportItem, 2);
-  EXPECT_STREQ(FileName, "/PS");
+  EXPECT_EQ(run.request.reportItem, Item("/PS"));
+  EXPECT_STREQ(run.request.fileName, "/PS");
 
   Parsed owner({"/o=Key"});
-  EXPECT_STREQ(FileName, "/o=Key");
+  EXPECT_STREQ(owner.request.fileName, "/o=Key");
   EXPECT_EQ(owner.Owner(), "Key");
 
   Parsed malformed({"/o"});
@@ -110,9 +116,9 @@ TEST(ArgumentLoop, AbsolutePathIsNeverAnOptionOnPosix) {
   for (const char* path : paths) {
     Parsed run({path, "/PS"});
     EXPECT_TRUE(run.ok) << path;
-    EXPECT_STREQ(FileName, path);
-    EXPECT_EQ(ReportItem, 2) << path;
-    EXPECT_EQ(TraceEnabled, 0) << path;
+    EXPECT_STREQ(run.request.fileName, path);
+    EXPECT_EQ(run.request.reportItem, Item("/PS")) << path;
+    EXPECT_FALSE(run.request.trace) << path;
   }
 }
 #endif
@@ -146,8 +152,8 @@ TEST(ArgumentLoop, OwnerOptionForms) {
     EXPECT_TRUE(run.ok) << c.arguments[1];
     EXPECT_EQ(run.Owner(), c.owner) << c.arguments[1];
     // The Open sends the byte after the owner too: its terminator.
-    if (OwnerLength > 0) {
-      EXPECT_EQ(OwnerBuffer[OwnerLength], 0) << c.arguments[1];
+    if (run.request.ownerLength > 0) {
+      EXPECT_EQ(run.request.owner[run.request.ownerLength], 0) << c.arguments[1];
     }
   }
 }
@@ -165,7 +171,7 @@ TEST(ArgumentLoop, MalformedOwnerOptionStopsTheRun) {
   testing::internal::CaptureStderr();
   Parsed run({"f.dat", "/ps", "/O"});
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(ReportItem, 0);
+  EXPECT_EQ(run.request.reportItem, 0);
   EXPECT_STREQ(run.storage[2].c_str(), "/ps");
 }
 

@@ -2,14 +2,18 @@
 // the exit status, so that batch files can branch on it.
 #include "cli/arguments.h"
 #include "stat/query.h"
+#include "stat/report.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    PrintUsage();
+    PrintUsage(stderr);
     return kExitUsage;
   }
-  if (!ReadArguments(argc, argv)) return kExitUsage;
-  int64_t itemValue = StatQuery(FileName);
+  Request request{};
+  if (!ReadArguments(argc, argv, &request)) return kExitUsage;
+  StatReplies replies{};
+  int status = QueryEngine(request, &replies);  // Open .. Close; the trace and failures
+  int64_t value = status != 0 ? -static_cast<int64_t>(status) : Report(request, replies);
   ReleaseEngine();
-  return ExitStatusFor(itemValue);
+  return ExitStatusFor(value);
 }

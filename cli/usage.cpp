@@ -2,7 +2,7 @@
 
 #include "cli/arguments.h"
 
-void PrintUsage() {
+void PrintUsage(FILE* stream) {
   std::fputs(
       "\nUsage:  FILEPEEK filename [/option] [/O=OwnerName]\n"
       "This command STATs the Btrieve file and returns the requested data.\n"
@@ -43,5 +43,5 @@ void PrintUsage() {
       "      /SC#: Segment # Case Key Flag.\n"
       "      /S0#: Segment # Null Key Flag.\n"
       "\nIf you need multiple values, use the TALLYALL tool instead.\n\n",
-      stderr);
+      stream);
 }

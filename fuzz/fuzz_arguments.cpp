@@ -11,8 +11,7 @@
 #include <cstring>
 
 #include "cli/arguments.h"
-#include "engine/call.h"
-#include "stat/report.h"
+#include "stat/items.h"
 
 namespace {
 
@@ -26,12 +25,13 @@ char* Copy(const uint8_t* begin, size_t length) {
 }
 
 // What the request must look like after any successful argument loop.
-void CheckRequest(char** argv) {
-  if (FileName != argv[1]) __builtin_trap();
-  if (OwnerLength < 0 || OwnerLength > kOwnerTextLimit) __builtin_trap();
-  if (OwnerLength > 0 && OwnerBuffer[OwnerLength] != 0) __builtin_trap();
-  if (ReportItem < 0 || ReportItem > kLastReportItem) __builtin_trap();
-  if (TraceEnabled != 0 && TraceEnabled != 1) __builtin_trap();
+void CheckRequest(const Request& request, char** argv) {
+  if (request.fileName != argv[1]) __builtin_trap();
+  if (request.ownerLength < 0 || request.ownerLength > kOwnerTextLimit) __builtin_trap();
+  if (request.ownerLength > 0 && request.owner[request.ownerLength] != 0) __builtin_trap();
+  if (request.reportItem < 0 || request.reportItem > kReportItemCount) __builtin_trap();
+  // A segment number only comes with a per-segment item, or stays 0.
+  if (request.reportItem == 0 && request.segmentNumber != 0) __builtin_trap();
 }
 
 void CheckExitStatus(const uint8_t* data, size_t size) {
@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv[argc] = nullptr;
 
   // main's own guard: without a file name the loop is never reached.
-  if (argc >= 2 && ReadArguments(argc, argv)) CheckRequest(argv);
+  Request request;
+  if (argc >= 2 && ReadArguments(argc, argv, &request)) CheckRequest(request, argv);
 
   for (int i = 0; i < argc; ++i) std::free(argv[i]);
   return 0;

@@ -40,10 +40,15 @@ EXTENTS = struct.pack("<i", 2)
 SYSTEM_DATA = struct.pack("<B3xH2x", 1, 16)
 
 
-def stat_seed(classic, item, segment, answered=3):
-    flags = (1 if classic else 0) | (answered << 1)
+def stat_seed(classic, item, segment, answered=3, reply=None, returned=None,
+              extents_returned=4, system_returned=8, repeat=False):
+    flags = (1 if classic else 0) | (answered << 1) | (8 if repeat else 0)
+    if reply is None:
+        reply = classic_reply() if classic else extended_reply()
+    if returned is None:
+        returned = len(reply)
     return (struct.pack("<Bii", flags, item, segment) + EXTENTS + SYSTEM_DATA +
-            (classic_reply() if classic else extended_reply()))
+            struct.pack("<HBB", returned, extents_returned, system_returned) + reply)
 
 
 def call(result=0, returned=0, data=b"", key=b"", block=b""):
@@ -71,7 +76,17 @@ def main():
         # and every entry "another segment follows": the walk must stop at
         # the end of the buffer (segment 1523, number 1524 in its key).
         "stat/extended-walk-to-the-end":
-            struct.pack("<Bii", 8 | 6, 16, 1523) + EXTENTS + SYSTEM_DATA + b"\x10\x10",
+            stat_seed(False, 16, 1523, reply=b"\x10\x10", returned=36612, repeat=True),
+        # The same reply, but the answer returned 80 bytes: two entries.
+        "stat/extended-cut-answer":
+            stat_seed(False, 13, 0, reply=b"\x10\x10", returned=80, repeat=True),
+        # A classic reply whose only key never ends: 436 entries at most.
+        "stat/classic-endless-key":
+            stat_seed(True, 13, 0, reply=b"\x01\x00\x01\x00\x10\x00", returned=7001,
+                      repeat=True),
+        # Extended Stat answers of status 0 that returned nothing, or too little.
+        "stat/extents-empty": stat_seed(False, 5, 0, extents_returned=0),
+        "stat/sysdata2-short": stat_seed(False, 34, 0, system_returned=5),
     }
     block = b"StIn" + bytes(8)
     version_13_30 = struct.pack("<HHc", 13, 30, b"T")
@@ -91,6 +106,16 @@ def main():
         call(result=22, returned=7001, data=classic), call(result=7), call(), call(), call()])
     seeds["query/open-refused"] = query_seed(1, 2, 0, 66, 13, [call(result=51), call()])
     seeds["query/no-library"] = query_seed(0, 2, 0, 0, 13, [])
+    # Extended Stat 2 claims 40000 bytes of its 8: the Close must offer 8.
+    seeds["query/close-after-overlong-answer"] = query_seed(7, 11, 0, 0, 13, [
+        call(block=block), call(returned=5, data=version_13_30),
+        call(returned=len(extended), data=extended), call(returned=0),
+        call(returned=40000, data=SYSTEM_DATA), call(), call()])
+    # BTRVEX writes its entries and fails; the classic answer is cut short.
+    seeds["query/btrvex-fails-classic-cut"] = query_seed(7, 13, 0, 0, 13, [
+        call(), call(returned=5, data=version_13_30),
+        call(result=13, returned=len(extended), data=extended),
+        call(returned=48, data=classic), call(), call(), call(), call()])
     seeds["query/name-too-long"] = query_seed(3, 2, 0, 0, 280, [call()])
     for name, data in seeds.items():
         path = os.path.join(out, name)

@@ -12,6 +12,8 @@
 #include "stat/coding.h"
 
 // --- FileStat -------------------------------------------------------------
+// 36612 bytes: what the tool offers the extended Stat, room for the header and
+// 1524 whole entries (4 bytes spare).
 constexpr int kFileStatSize = 36612;
 constexpr int kFileStatRecordLength = 0;    // u16
 constexpr int kFileStatPageSize = 2;        // u16
@@ -105,6 +107,8 @@ inline uint8_t KeySpecCollatingSequence(const unsigned char* k) {
 }
 
 // --- LegacyStat -------------------------------------------------------------
+// 7001 bytes: what the tool offers the classic Stat, room for the header and
+// 436 whole entries (9 bytes spare).
 constexpr int kLegacyStatSize = 7001;
 constexpr int kLegacyRecordLength = 0;      // u16
 constexpr int kLegacyPageSize = 2;          // u16
@@ -130,6 +134,10 @@ constexpr int kLegacyKeyKeyNumber = 14;     // u8
 constexpr int kLegacyKeyCollatingSequence = 15;  // u8
 
 // --- Extended Stat ("ExSt") requests and replies ----------------------------
+// Each request is written into the buffer the reply comes back in. The
+// subfunction 1 buffer is 4116 bytes: its 20-byte request and 4096 bytes more
+// for the extent list an engine may return with the count; the tool reads
+// only the count.
 constexpr uint32_t kExtendedStatSignature = 0x74537845;  // "ExSt"
 constexpr int kExtentInfoRequestSize = 4116;
 constexpr int kSystemDataRequestSize = 8;
@@ -155,9 +163,11 @@ inline uint16_t SystemDataForm(const unsigned char* reply) {
 }
 
 // Writes the subfunction 1 (extent information) request into its buffer.
+// REQUIRES: request holds kExtentInfoRequestSize bytes.
 void FillExtentInfoRequest(unsigned char* request);
 
 // Writes the subfunction 2 (system data) request into its buffer.
+// REQUIRES: request holds kSystemDataRequestSize bytes.
 void FillSystemDataRequest(unsigned char* request);
 
 // How many whole KeySpec entries a Stat reply of `returned` bytes holds:

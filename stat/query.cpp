@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/arguments.h"
 #include "engine/call.h"
 #include "stat/layout.h"
-#include "stat/report.h"
 
 namespace {
 
@@ -23,9 +21,6 @@ unsigned char gFileStat[kFileStatSize];
 unsigned char gExtentInfo[kExtentInfoRequestSize];
 unsigned char gSystemData[kSystemDataRequestSize];
 
-enum BtrvExAvailability { kNotProbed, kNotAvailable, kAvailable };
-BtrvExAvailability gBtrvEx = kNotProbed;
-
 void SetCall(EngineOperation operation, void* dataBuffer, int dataLength, int16_t keyNumber) {
   gCallBlock.operation = operation;
   gCallBlock.dataBuffer = dataBuffer;
@@ -33,9 +28,10 @@ void SetCall(EngineOperation operation, void* dataBuffer, int dataLength, int16_
   gCallBlock.keyNumber = keyNumber;
 }
 
-int OpenFile(char* keyBuffer) {
-  std::memcpy(gGeneralBuffer, OwnerBuffer, static_cast<size_t>(OwnerLength) + 1);
-  SetCall(kOpOpen, gGeneralBuffer, OwnerLength, 0);
+// Sends the owner bytes and the zero byte after them.
+int OpenFile(const Request& request, char* keyBuffer) {
+  std::memcpy(gGeneralBuffer, request.owner, static_cast<size_t>(request.ownerLength) + 1);
+  SetCall(kOpOpen, gGeneralBuffer, request.ownerLength, 0);
   gCallBlock.keyBuffer = keyBuffer;
   return CallEngine(&gCallBlock);
 }
@@ -58,7 +54,8 @@ void TraceVersion(int status, const unsigned char* area, int returned) {
 
 // BTRVEX serves the Stat from engine version 13.30 on. A failed or short
 // Version answer says nothing about the engine, so it counts as too old.
-BtrvExAvailability ProbeBtrvEx() {
+// Asked once a run: a run queries one file.
+bool ProbeBtrvEx() {
   unsigned char area[kVersionAreaSize] = {};
   SetCall(kOpVersion, area, kVersionAreaSize, 0);
   int status = CallEngine(&gCallBlock);
@@ -69,7 +66,7 @@ BtrvExAvailability ProbeBtrvEx() {
   bool available = status == 0 && returned >= kVersionRecordSize && recent &&
                    ExtendedEntryAvailable();
   if (TraceEnabled) std::fprintf(stderr, "BtrvEx IS %savailable!\n", available ? "" : "NOT ");
-  return available ? kAvailable : kNotAvailable;
+  return available;
 }
 
 bool StatSucceeded(int status) { return status == 0 || status == kStatusDataBufferTooShort; }
@@ -77,10 +74,10 @@ bool StatSucceeded(int status) { return status == 0 || status == kStatusDataBuff
 // Fills gFileStat by the extended Stat, or by the classic one when BTRVEX
 // is not there or fails, and sets *keySpecs to the entries of gFileStat this
 // answer wrote. Returns 0, or the classic Stat's failing status.
-int ReadStatistics(int* keySpecs) {
+int ReadStatistics(bool btrvExAvailable, int* keySpecs) {
   SetCall(kOpStat, gFileStat, kFileStatSize, -1);
   int status = kStatusNotAvailable;
-  if (gBtrvEx == kAvailable) {
+  if (btrvExAvailable) {
     status = CallEngineEx(&gCallBlock);
     if (StatSucceeded(status)) {
       if (TraceEnabled) std::fputs("Stat via BtrvEx was successful\n", stderr);
@@ -114,27 +111,29 @@ void CloseFile() {
 
 }  // namespace
 
-int64_t StatQuery(const char* fileName) {
+int QueryEngine(const Request& request, StatReplies* replies) {
+  TraceEnabled = request.trace;
   char keyBuffer[kKeyBufferSize];
-  size_t nameLength = std::strlen(fileName);
+  size_t nameLength = std::strlen(request.fileName);
   if (nameLength >= kKeyBufferSize) {
-    std::fprintf(stderr, "Unable to Open File %s - %d!\n", fileName, kStatusInvalidFileName);
-    return -kStatusInvalidFileName;
+    std::fprintf(stderr, "Unable to Open File %s - %d!\n", request.fileName,
+                 kStatusInvalidFileName);
+    return kStatusInvalidFileName;
   }
-  std::memcpy(keyBuffer, fileName, nameLength + 1);
+  std::memcpy(keyBuffer, request.fileName, nameLength + 1);
 
-  int status = OpenFile(keyBuffer);
+  int status = OpenFile(request, keyBuffer);
   if (status != 0) {
-    std::fprintf(stderr, "Unable to Open File %s - %d!\n", fileName, status);
-    return -status;
+    std::fprintf(stderr, "Unable to Open File %s - %d!\n", request.fileName, status);
+    return status;
   }
-  if (gBtrvEx == kNotProbed) gBtrvEx = ProbeBtrvEx();
+  bool btrvExAvailable = ProbeBtrvEx();
   int keySpecs = 0;
-  status = ReadStatistics(&keySpecs);
+  status = ReadStatistics(btrvExAvailable, &keySpecs);
   if (status != 0) {
     std::fprintf(stderr, "Unable to STAT the file - %d!\n", status);
     CloseFile();
-    return -status;
+    return status;
   }
   FillExtentInfoRequest(gExtentInfo);
   int extentInfoLength = AskExtendedStat(gExtentInfo, kExtentInfoRequestSize);
@@ -142,16 +141,13 @@ int64_t StatQuery(const char* fileName) {
   int systemDataLength = AskExtendedStat(gSystemData, kSystemDataRequestSize);
   CloseFile();
 
-  std::printf("\nBtrieve Information for %s\n\n", fileName);
-  StatReplies replies = {gFileStat,
-                         keySpecs,
-                         extentInfoLength >= 0 ? gExtentInfo : nullptr,
-                         extentInfoLength,
-                         systemDataLength >= 0 ? gSystemData : nullptr,
-                         systemDataLength};
-  int64_t itemValue = ReportItemValue(ReportItem, SegmentNumber, &replies);
-  std::printf("\n");
-  return itemValue;
+  *replies = {gFileStat,
+              keySpecs,
+              extentInfoLength >= 0 ? gExtentInfo : nullptr,
+              extentInfoLength,
+              systemDataLength >= 0 ? gSystemData : nullptr,
+              systemDataLength};
+  return 0;
 }
 
 void ReleaseEngine() {

@@ -1,8 +1,10 @@
 // The statistics query: one run's engine calls, from Open to Close, and the
-// report of the requested item.
+// Reset that releases the engine afterwards.
 #pragma once
 
 #include <cstdint>
+
+#include "stat/request.h"
 
 // Status the trace shows for the extended Stat when BTRVEX was not called.
 constexpr int kStatusNotAvailable = 137;
@@ -12,11 +14,26 @@ constexpr int kStatusInvalidFileName = 11;
 // The engine filled the buffer and had more: the statistics are still usable.
 constexpr int kStatusDataBufferTooShort = 22;
 
-// Opens the file with the owner name of the request, reads its statistics,
-// asks both Extended Stat questions, closes it and reports the requested item.
-// Returns the item's value, -1 when not available, or minus the engine status
-// when the file could not be opened or its statistics could not be read.
-int64_t StatQuery(const char* fileName);
+// What the query gathered, and how much of each buffer the engine's answer
+// filled. An Extended Stat reply is null when its call did not answer status
+// 0; an item that reads past the length it returned has no answer either.
+// The buffers are the query's own, valid until the next query.
+struct StatReplies {
+  const unsigned char* fileStat;    // kFileStatSize bytes
+  int keySpecs;                     // entries of fileStat this run's answer wrote
+  const unsigned char* extentInfo;  // subfunction 1, kExtentInfoRequestSize bytes
+  int extentInfoLength;             // bytes returned
+  const unsigned char* systemData;  // subfunction 2, kSystemDataRequestSize bytes
+  int systemDataLength;             // bytes returned
+};
+
+// Opens the request's file with its owner name, asks the engine's version,
+// reads the statistics (through BTRVEX from 13.30 on, else by the classic
+// Stat), asks both Extended Stat questions and closes the file. With
+// request.trace, traces every call. Returns 0 and fills *replies; or, after
+// printing why on standard error, the status of the failed Open or Stat
+// (kStatusInvalidFileName for a name the engine's key buffer cannot hold).
+int QueryEngine(const Request& request, StatReplies* replies);
 
 // Resets the engine, releasing whatever it holds for this process.
 void ReleaseEngine();

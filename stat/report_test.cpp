@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stat/items.h"
 #include "stat/layout.h"
 #include "stat/test_bytes.h"
 
@@ -54,6 +55,13 @@ StatReplies Replies(const std::vector<unsigned char>& fileStat, const unsigned c
           system,          system != nullptr ? kSystemDataRequestSize : -1};
 }
 
+// The item an option names, by the item table.
+int Item(const char* option) {
+  int item = ItemForOption(option);
+  EXPECT_NE(item, 0) << option;
+  return item;
+}
+
 struct Report {
   std::string line;
   int64_t value;
@@ -62,7 +70,7 @@ struct Report {
 Report ReportOf(int item, int32_t segment, const StatReplies& replies) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  int64_t value = ReportItemValue(item, segment, &replies);
+  int64_t value = PrintItem(item, segment, replies);
   Report r{testing::internal::GetCapturedStdout(), value};
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the report never writes there
   return r;
@@ -92,60 +100,60 @@ class ReportItems : public testing::Test {
 
 TEST_F(ReportItems, EachItemPrintsItsLineAndYieldsItsValue) {
   struct Case {
-    int item;
+    const char* option;
     int32_t segment;
     const char* line;
     int64_t value;
   } cases[] = {
-      {1, 0, "File Version: 95\n", 95},
-      {2, 0, "Page Size: 4096\n", 4096},
-      {3, 0, "Preallocate Flag: Yes\n", 1},
-      {4, 0, "Key Only Flag: No\n", 0},
-      {5, 0, "Number of Extents: -3\n", -3},
-      {6, 0, "Record Count: 5000000000\n", 5000000000},
-      {7, 0, "Record Length: 120\n", 120},
-      {8, 0, "Compressed Records: Yes\n", 1},
-      {9, 0, "Compressed Pages: Yes\n", 1},
-      {10, 0, "Variable Records: Yes\n", 1},
-      {11, 0, "System Data: Yes\n", 1},
-      {12, 0, "Number of Keys: 2\n", 2},
-      {13, 0, "Number of Segments: 3\n", 3},
-      {14, 0, "Unique Key Flag for Segment 0: Yes\n", 1},
-      {14, 1, "Unique Key Flag for Segment 1: No\n", 0},
-      {15, 2, "Key Number for Segment 2: 1\n", 1},
-      {16, 0, "Segment Number for Segment 0: 1\n", 1},
-      {16, 1, "Segment Number for Segment 1: 2\n", 2},
-      {16, 2, "Segment Number for Segment 2: 1\n", 1},
-      {17, 2, "Position for Segment 2: 13\n", 13},
-      {18, 1, "Length for Segment 1: 8\n", 8},
-      {19, 0, "Data Type for Segment 0: 14\n", 14},
-      {20, 2, "Flags Value for Segment 2: 1569\n", 0x0621},
-      {21, 1, "Unique Values for Segment 1: -2\n", -2},
-      {22, 0, "Null Byte for Segment 0: -1\n", -1},        // no null-key bit
-      {22, 2, "Null Byte for Segment 2: 32\n", 32},        // bit 0x0200 alone
-      {23, 0, "ACS for Segment 0: -1\n", -1},
-      {23, 2, "ACS for Segment 2: 3\n", 3},
-      {24, 0, "Modifiable Key Flag for Segment 0: Yes\n", 1},
-      {24, 1, "Modifiable Key Flag for Segment 1: No\n", 0},
-      {25, 0, "Blank Truncation: No\n", 0},
-      {26, 0, "Free Space Threshold: 20\n", 20},
-      {27, 0, "VAT Support: Yes\n", 1},
-      {28, 0, "Unused Duplicate Keys: 3\n", 3},
-      {29, 0, "Index Balancing: Yes\n", 1},
-      {30, 1, "Repeating-Duplicatable Key Flag for Segment 1: Yes\n", 1},
-      {30, 0, "Repeating-Duplicatable Key Flag for Segment 0: No\n", 0},
-      {31, 0, "Descending Key Flag for Segment 0: Yes\n", 1},
-      {31, 2, "Descending Key Flag for Segment 2: No\n", 0},
-      {32, 1, "Case Insensitive Key Flag for Segment 1: Yes\n", 1},
-      {32, 2, "Case Insensitive Key Flag for Segment 2: No\n", 0},  // ACS decides
-      {33, 2, "Null Key Flag for Segment 2: Yes\n", 1},
-      {33, 1, "Null Key Flag for Segment 1: No\n", 0},
-      {34, 0, "SysData2: Yes\n", 1},
+      {"/VE", 0, "File Version: 95\n", 95},
+      {"/PS", 0, "Page Size: 4096\n", 4096},
+      {"/PR", 0, "Preallocate Flag: Yes\n", 1},
+      {"/KO", 0, "Key Only Flag: No\n", 0},
+      {"/EX", 0, "Number of Extents: -3\n", -3},
+      {"/RC", 0, "Record Count: 5000000000\n", 5000000000},
+      {"/RL", 0, "Record Length: 120\n", 120},
+      {"/CR", 0, "Compressed Records: Yes\n", 1},
+      {"/CP", 0, "Compressed Pages: Yes\n", 1},
+      {"/VR", 0, "Variable Records: Yes\n", 1},
+      {"/SY", 0, "System Data: Yes\n", 1},
+      {"/NK", 0, "Number of Keys: 2\n", 2},
+      {"/NS", 0, "Number of Segments: 3\n", 3},
+      {"/SU", 0, "Unique Key Flag for Segment 0: Yes\n", 1},
+      {"/SU", 1, "Unique Key Flag for Segment 1: No\n", 0},
+      {"/SK", 2, "Key Number for Segment 2: 1\n", 1},
+      {"/SS", 0, "Segment Number for Segment 0: 1\n", 1},
+      {"/SS", 1, "Segment Number for Segment 1: 2\n", 2},
+      {"/SS", 2, "Segment Number for Segment 2: 1\n", 1},
+      {"/SP", 2, "Position for Segment 2: 13\n", 13},
+      {"/SL", 1, "Length for Segment 1: 8\n", 8},
+      {"/ST", 0, "Data Type for Segment 0: 14\n", 14},
+      {"/SF", 2, "Flags Value for Segment 2: 1569\n", 0x0621},
+      {"/SV", 1, "Unique Values for Segment 1: -2\n", -2},
+      {"/SN", 0, "Null Byte for Segment 0: -1\n", -1},        // no null-key bit
+      {"/SN", 2, "Null Byte for Segment 2: 32\n", 32},        // bit 0x0200 alone
+      {"/SA", 0, "ACS for Segment 0: -1\n", -1},
+      {"/SA", 2, "ACS for Segment 2: 3\n", 3},
+      {"/SM", 0, "Modifiable Key Flag for Segment 0: Yes\n", 1},
+      {"/SM", 1, "Modifiable Key Flag for Segment 1: No\n", 0},
+      {"/BT", 0, "Blank Truncation: No\n", 0},
+      {"/FT", 0, "Free Space Threshold: 20\n", 20},
+      {"/VS", 0, "VAT Support: Yes\n", 1},
+      {"/UD", 0, "Unused Duplicate Keys: 3\n", 3},
+      {"/IB", 0, "Index Balancing: Yes\n", 1},
+      {"/SR", 1, "Repeating-Duplicatable Key Flag for Segment 1: Yes\n", 1},
+      {"/SR", 0, "Repeating-Duplicatable Key Flag for Segment 0: No\n", 0},
+      {"/SD", 0, "Descending Key Flag for Segment 0: Yes\n", 1},
+      {"/SD", 2, "Descending Key Flag for Segment 2: No\n", 0},
+      {"/SC", 1, "Case Insensitive Key Flag for Segment 1: Yes\n", 1},
+      {"/SC", 2, "Case Insensitive Key Flag for Segment 2: No\n", 0},  // ACS decides
+      {"/S0", 2, "Null Key Flag for Segment 2: Yes\n", 1},
+      {"/S0", 1, "Null Key Flag for Segment 1: No\n", 0},
+      {"/S2", 0, "SysData2: Yes\n", 1},
   };
   for (const Case& c : cases) {
-    Report r = ReportOf(c.item, c.segment, replies);
-    EXPECT_EQ(r.line, c.line) << "item " << c.item;
-    EXPECT_EQ(r.value, c.value) << "item " << c.item;
+    Report r = ReportOf(Item(c.option), c.segment, replies);
+    EXPECT_EQ(r.line, c.line) << c.option;
+    EXPECT_EQ(r.value, c.value) << c.option;
   }
 }
 
@@ -158,7 +166,7 @@ TEST_F(ReportItems, NoItemOrAnUnknownOnePrintsNothing) {
 }
 
 TEST_F(ReportItems, SegmentNumberOutsideTheSegmentsIsInvalid) {
-  for (int item = 1; item <= kLastReportItem; ++item) {
+  for (int item = 1; item <= kReportItemCount; ++item) {
     if (!ItemIsPerSegment(item)) continue;
     for (int32_t segment : {-1, 3, INT32_MAX, INT32_MIN}) {
       Report r = ReportOf(item, segment, replies);
@@ -168,22 +176,35 @@ TEST_F(ReportItems, SegmentNumberOutsideTheSegmentsIsInvalid) {
   }
 }
 
-TEST(ReportItemsPerSegment, AreExactlyTheSegmentOptions) {
-  std::vector<int> perSegment;
-  for (int item = 0; item <= kLastReportItem + 1; ++item)
-    if (ItemIsPerSegment(item)) perSegment.push_back(item);
-  EXPECT_EQ(perSegment,
-            (std::vector<int>{14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 30, 31, 32, 33}));
+TEST(ReportItemTable, NumbersOptionsAndPerSegmentItems) {
+  std::string options;
+  std::vector<std::string> perSegment;
+  for (int item = 0; item <= kReportItemCount + 1; ++item) {
+    if (const ReportItemRow* row = ItemRow(item)) {
+      options += row->option;
+      EXPECT_EQ(ItemForOption(row->option), item);
+    }
+    if (ItemIsPerSegment(item)) perSegment.push_back(ItemRow(item)->option);
+  }
+  // The options' numbers: /VE is 1, /S2 is 34.
+  EXPECT_EQ(options,
+            "/VE/PS/PR/KO/EX/RC/RL/CR/CP/VR/SY/NK/NS/SU/SK/SS/SP/SL/ST/SF/SV/SN/SA/SM/BT/FT/VS/UD/IB"
+            "/SR/SD/SC/S0/S2");
+  EXPECT_EQ(perSegment, (std::vector<std::string>{"/SU", "/SK", "/SS", "/SP", "/SL", "/ST", "/SF",
+                                                  "/SV", "/SN", "/SA", "/SM", "/SR", "/SD", "/SC",
+                                                  "/S0"}));
+  EXPECT_EQ(ItemForOption("/DE"), 0);
+  EXPECT_EQ(ItemForOption("/ps"), 0);  // the argument loop upper-cases first
 }
 
 TEST(ReportItemsWithoutKeys, ReportZeroAndEverySegmentIsInvalid) {
   std::vector<unsigned char> s = FileStatOf(0, 0x0060, 0, {{1, 1, 0, 1, 1, 1, 1, 1}});
   StatReplies replies = Replies(s, nullptr, nullptr);
-  EXPECT_EQ(ReportOf(12, 0, replies).value, 0);
-  EXPECT_EQ(ReportOf(13, 0, replies).line, "Number of Segments: 0\n");
-  EXPECT_EQ(ReportOf(17, 0, replies).line, "Invalid Segment Number: 0\n");
-  EXPECT_EQ(ReportOf(1, 0, replies).line, "File Version: 60\n");
-  EXPECT_EQ(ReportOf(26, 0, replies).line, "Free Space Threshold: 5\n");
+  EXPECT_EQ(ReportOf(Item("/NK"), 0, replies).value, 0);
+  EXPECT_EQ(ReportOf(Item("/NS"), 0, replies).line, "Number of Segments: 0\n");
+  EXPECT_EQ(ReportOf(Item("/SP"), 0, replies).line, "Invalid Segment Number: 0\n");
+  EXPECT_EQ(ReportOf(Item("/VE"), 0, replies).line, "File Version: 60\n");
+  EXPECT_EQ(ReportOf(Item("/FT"), 0, replies).line, "Free Space Threshold: 5\n");
 }
 
 TEST(ReportItemsFreeSpace, TwoBitThreshold) {
@@ -194,21 +215,21 @@ TEST(ReportItemsFreeSpace, TwoBitThreshold) {
   for (const Case& c : cases) {
     std::vector<unsigned char> s = FileStatOf(c.flags, 0, 0, {});
     StatReplies replies = Replies(s, nullptr, nullptr);
-    EXPECT_EQ(ReportOf(26, 0, replies).value, c.threshold) << c.flags;
+    EXPECT_EQ(ReportOf(Item("/FT"), 0, replies).value, c.threshold) << c.flags;
   }
 }
 
 TEST_F(ReportItems, ExtendedStatRepliesAreIndependent) {
   StatReplies noExtents = Replies(fileStat, nullptr, system.data());
-  EXPECT_EQ(ReportOf(5, 0, noExtents).line, "Unable to make Extended Stat Call.\n");
-  EXPECT_EQ(ReportOf(5, 0, noExtents).value, -1);
-  EXPECT_EQ(ReportOf(11, 0, noExtents).value, 1);
-  EXPECT_EQ(ReportOf(34, 0, noExtents).value, 1);
+  EXPECT_EQ(ReportOf(Item("/EX"), 0, noExtents).line, "Unable to make Extended Stat Call.\n");
+  EXPECT_EQ(ReportOf(Item("/EX"), 0, noExtents).value, -1);
+  EXPECT_EQ(ReportOf(Item("/SY"), 0, noExtents).value, 1);
+  EXPECT_EQ(ReportOf(Item("/S2"), 0, noExtents).value, 1);
 
   StatReplies noSystemData = Replies(fileStat, extents.data(), nullptr);
-  EXPECT_EQ(ReportOf(5, 0, noSystemData).value, -3);
-  for (int item : {11, 34}) {
-    Report r = ReportOf(item, 0, noSystemData);
+  EXPECT_EQ(ReportOf(Item("/EX"), 0, noSystemData).value, -3);
+  for (const char* option : {"/SY", "/S2"}) {
+    Report r = ReportOf(Item(option), 0, noSystemData);
     EXPECT_EQ(r.line, "Unable to make Extended Stat Call.\n");
     EXPECT_EQ(r.value, -1);
   }
@@ -219,25 +240,25 @@ TEST_F(ReportItems, ExtendedStatRepliesAreIndependent) {
 TEST_F(ReportItems, ExtendedStatAnswerShorterThanTheFieldIsNoAnswer) {
   const char* const none = "Unable to make Extended Stat Call.\n";
   struct Case {
-    int item;
+    const char* option;
     int extentsReturned, systemReturned;
     const char* line;
     int64_t value;
   } cases[] = {
-      {5, 0, 8, none, -1},
-      {5, 3, 8, none, -1},
-      {5, 4, 0, "Number of Extents: -3\n", -3},
-      {11, 4, 0, none, -1},
-      {11, 4, 1, "System Data: Yes\n", 1},
-      {34, 4, 5, none, -1},  // the form is bytes 4 and 5
-      {34, 4, 6, "SysData2: Yes\n", 1},
+      {"/EX", 0, 8, none, -1},
+      {"/EX", 3, 8, none, -1},
+      {"/EX", 4, 0, "Number of Extents: -3\n", -3},
+      {"/SY", 4, 0, none, -1},
+      {"/SY", 4, 1, "System Data: Yes\n", 1},
+      {"/S2", 4, 5, none, -1},  // the form is bytes 4 and 5
+      {"/S2", 4, 6, "SysData2: Yes\n", 1},
   };
   for (const Case& c : cases) {
     replies.extentInfoLength = c.extentsReturned;
     replies.systemDataLength = c.systemReturned;
-    Report r = ReportOf(c.item, 0, replies);
-    EXPECT_EQ(r.line, c.line) << c.item << " " << c.extentsReturned << " " << c.systemReturned;
-    EXPECT_EQ(r.value, c.value) << c.item << " " << c.extentsReturned << " " << c.systemReturned;
+    Report r = ReportOf(Item(c.option), 0, replies);
+    EXPECT_EQ(r.line, c.line) << c.option << " " << c.extentsReturned << " " << c.systemReturned;
+    EXPECT_EQ(r.value, c.value) << c.option << " " << c.extentsReturned << " " << c.systemReturned;
   }
 }
 
@@ -250,10 +271,10 @@ TEST_F(ReportItems, SysData2NeedsTheFlagAndTheSecondForm) {
   for (const Case& c : cases) {
     Put(system, 0, c.present, 1);
     Put(system, 4, c.form, 2);
-    EXPECT_EQ(ReportOf(34, 0, replies).line, c.line);
+    EXPECT_EQ(ReportOf(Item("/S2"), 0, replies).line, c.line);
   }
   Put(system, 0, 0, 1);
-  EXPECT_EQ(ReportOf(11, 0, replies).line, "System Data: No\n");
+  EXPECT_EQ(ReportOf(Item("/SY"), 0, replies).line, "System Data: No\n");
 }
 
 }  // namespace
