@@ -129,7 +129,10 @@ set_tests_properties(packages-install PROPERTIES FIXTURES_SETUP filepeek_install
 add_test(NAME packages-make
   COMMAND sh ${_filepeek_package_tests}/make_packages.sh
     "${CMAKE_CPACK_COMMAND}" "${CMAKE_BINARY_DIR}/CPackConfig.cmake" "${CPACK_PACKAGE_DIRECTORY}")
-set_tests_properties(packages-make PROPERTIES FIXTURES_SETUP filepeek_packages)
+# cpack first brings its build up to date; under ctest -j, never while the
+# zip's cpack does the same in the Windows leg's sub-build.
+set_tests_properties(packages-make PROPERTIES FIXTURES_SETUP filepeek_packages
+  RESOURCE_LOCK filepeek_cpack)
 
 set(_filepeek_package_common
   "${_filepeek_scratch}/install" "${PROJECT_VERSION}" "${PROJECT_SOURCE_DIR}"
@@ -165,6 +168,6 @@ function(filepeek_add_zip_test)
     COMMAND sh ${_filepeek_package_tests}/check_zip.sh
       "${CMAKE_CPACK_COMMAND}" "${CMAKE_COMMAND}" "${_dir}" "${_filepeek_scratch}/zip"
       "${PROJECT_VERSION}" "${PROJECT_SOURCE_DIR}" "${_objdump}")
-  set_tests_properties(packages-zip PROPERTIES SKIP_RETURN_CODE 77)
+  set_tests_properties(packages-zip PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK filepeek_cpack)
 endfunction()
 cmake_language(DEFER CALL filepeek_add_zip_test)
