@@ -1,0 +1,100 @@
+# Helpers for the package checks: sourced by them, never run alone.
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# Every file and link under a folder, relative to it, sorted.
+list_files() {
+  (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+# expect_files FOLDER FILE...: the folder holds these files and no other.
+expect_files() {
+  folder=$1
+  shift
+  expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+  actual=$(list_files "$folder")
+  if [ "$actual" != "$expected" ]; then
+    echo "expected:"
+    echo "$expected" | sed 's/^/  /'
+    echo "found:"
+    echo "$actual" | sed 's/^/  /'
+    fail "$folder does not hold exactly the expected files"
+  fi
+}
+
+# The stand-in engine must never ship: it would take the place of the
+# engine's own interface library.
+expect_no_standin() {
+  found=$(find "$1" -iname '*w3btrv7*')
+  [ -z "$found" ] || fail "the stand-in engine is in $1: $found"
+}
+
+# expect_no_run_path READELF PROGRAM
+expect_no_run_path() {
+  [ -n "$1" ] || fail "readelf not found (Debian: binutils): the run path cannot be checked"
+  dynamic=$("$1" -d "$2") || fail "readelf -d $2 failed"
+  echo "$dynamic" | grep -q '(NEEDED)' || fail "readelf -d $2 shows no NEEDED entry: $dynamic"
+  if echo "$dynamic" | grep -E '\((RPATH|RUNPATH)\)'; then
+    fail "$2 keeps a run path: it must find the engine by the loader's search alone"
+  fi
+}
+
+# expect_same FILE REFERENCE WHAT
+expect_same() {
+  [ -f "$1" ] || fail "$1 is missing ($3)"
+  cmp -s "$1" "$2" || fail "$1 differs from $2 ($3)"
+}
+
+# expect_run SCRATCH STATUS EXPECTED-OUT EXPECTED-ERR-PATTERN: the last run's
+# status, its standard output exactly and its standard error by a grep -x
+# pattern over the whole text joined into one line with "|".
+expect_run() {
+  what=$1
+  [ "$status" = "$2" ] || {
+    echo "standard output:"; cat "$scratch/out"
+    echo "standard error:"; cat "$scratch/err"
+    fail "$what: exit status $status, expected $2"
+  }
+  printf "$3" >"$scratch/expected-out"
+  cmp -s "$scratch/out" "$scratch/expected-out" || {
+    echo "standard output:"; cat "$scratch/out"
+    echo "expected:"; cat "$scratch/expected-out"
+    fail "$what: unexpected standard output"
+  }
+  joined=$(tr '\n' '|' <"$scratch/err")
+  printf '%s\n' "$joined" | grep -qx -- "$4" || {
+    echo "standard error: $joined"
+    echo "expected (pattern): $4"
+    fail "$what: unexpected standard error"
+  }
+}
+
+# expect_runs_from_package PROGRAM SCRATCH STANDIN-FOLDER SAMPLE
+# The unpacked program, run in a folder that holds the sample and a copy of
+# the stand-in: it never loads an engine from the current folder, so without
+# one on LD_LIBRARY_PATH it says so and exits -20; with the stand-in's folder
+# there it reports the sample's number of segments.
+expect_runs_from_package() {
+  program=$1
+  scratch=$2
+  work=$scratch/run
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$4" "$work/customers.dat" || fail "cannot copy the sample $4"
+  cp "$3/libw3btrv7.so" "$work/" || fail "no stand-in engine in $3: build first"
+
+  status=0
+  (cd "$work" && exec env -u LD_LIBRARY_PATH "$program" customers.dat /NS) \
+    >"$scratch/out" 2>"$scratch/err" || status=$?
+  expect_run "$program without an engine" 236 "" \
+    'filepeek: cannot load the Btrieve interface library libw3btrv7\.so: [^|]*|Unable to Open File customers\.dat - 20!|'
+
+  status=0
+  (cd "$work" && LD_LIBRARY_PATH=$3 exec "$program" customers.dat /NS) \
+    >"$scratch/out" 2>"$scratch/err" || status=$?
+  expect_run "$program with the stand-in on LD_LIBRARY_PATH" 7 \
+    '\nBtrieve Information for customers.dat\n\nNumber of Segments: 7\n\n' ''
+}
