@@ -27,8 +27,15 @@ int32_t ParseSegmentNumber(const char* text);
 // Prints the usage text on the given stream.
 void PrintUsage(FILE* stream);
 
-// Exit status of a run that stops before the engine is asked.
+// Answers an argument that asks about the tool rather than a file, when it is
+// the only one: --help (and /? on Windows, where no file can bear that name)
+// prints the usage text on standard output, --version the version. Returns
+// whether it was such an argument.
+bool AnswerHelpOption(const char* argument);
+
+// Exit statuses of a run that stops before the engine is asked.
 constexpr int kExitUsage = 1;
+constexpr int kExitHelp = 0;
 
 // The process exit status for a run's value: the value itself from
 // -2147483648 to 2147483646; -1 (not available) for 2147483647 and above, as

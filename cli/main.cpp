@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     PrintUsage(stderr);
     return kExitUsage;
   }
+  if (argc == 2 && AnswerHelpOption(argv[1])) return kExitHelp;  // --help, --version
   Request request{};
   if (!ReadArguments(argc, argv, &request)) return kExitUsage;
   StatReplies replies{};

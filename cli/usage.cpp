@@ -1,6 +1,25 @@
 #include <cstdio>
+#include <cstring>
 
 #include "cli/arguments.h"
+#include "cli/version.h"  // generated: see cmake/Packaging.cmake
+
+bool AnswerHelpOption(const char* argument) {
+#if defined(_WIN32)
+  const bool help = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "/?") == 0;
+#else
+  const bool help = std::strcmp(argument, "--help") == 0;
+#endif
+  if (help) {
+    PrintUsage(stdout);
+    return true;
+  }
+  if (std::strcmp(argument, "--version") == 0) {
+    std::fputs("filepeek " FILEPEEK_VERSION "\n", stdout);
+    return true;
+  }
+  return false;
+}
 
 void PrintUsage(FILE* stream) {
   std::fputs(

@@ -17,7 +17,7 @@ include(GNUInstallDirs)
 
 configure_file(${PROJECT_SOURCE_DIR}/cli/version.h.in
   ${CMAKE_BINARY_DIR}/generated/cli/version.h @ONLY)
-target_include_directories(filepeek PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_include_directories(filepeek_cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 
 # --- Install ----------------------------------------------------------------
 

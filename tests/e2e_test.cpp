@@ -243,6 +243,33 @@ TEST(Runs, CallSequencesAndFailures) {
   }
 }
 
+TEST(Runs, HelpAndVersionWhereUsersLook) {
+  // Windows examines the file name as an option too, and upper-cases it.
+  const std::string helpFile = TestingWindowsProgram() ? "--HELP" : "--help";
+  const OutputCase cases[] = {
+      {"--help: the usage on standard output", {"--help"}, kUsage, "", 0},
+      {"--version", {"--version"}, "filepeek 1.0.0\n", "", 0},
+      // With anything else on the line, the word is a file name as ever.
+      {"--help and an option", {"--help", "/PS"}, "",
+       "Unable to Open File " + helpFile + " - 12!\n", -12},
+      {"--version after a file", {"extended.dat", "--version"},
+       Heading("extended.dat") + "\n", "", 0},
+  };
+  for (const OutputCase& c : cases) {
+    Outcome o = CheckOutput(c);
+    if (c.status == 0 && c.arguments.size() == 1) {
+      EXPECT_EQ(o.calls, "") << c.name;  // the engine is never loaded
+    }
+  }
+  if (TestingWindowsProgram()) {
+    Outcome o = CheckOutput({"/? on Windows", {"/?"}, kUsage, "", 0});
+    EXPECT_EQ(o.calls, "");
+  } else {
+    // A POSIX path like any other.
+    CheckOutput({"/? on POSIX", {"/?"}, "", "Unable to Open File /? - 12!\n", -12});
+  }
+}
+
 TEST(Runs, FirstArgumentBeginningWithASlash) {
   if (TestingWindowsProgram()) {
     // Examined as an option too: upper-cased, and that text is the file name.
