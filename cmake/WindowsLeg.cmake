@@ -29,10 +29,11 @@ if(NOT FILEPEEK_WINDOWS_LEG)
   return()
 endif()
 
-set(_windows_packages g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+# wine32, an i386 package, runs the 32-bit program.
+set(_windows_packages g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32)
 list(JOIN _windows_packages " " _windows_packages)
 set(_windows_install
-  "apt-get install -y --no-install-recommends ${_windows_packages}")
+  "dpkg --add-architecture i386 && apt-get update && apt-get install -y --no-install-recommends ${_windows_packages}")
 
 set(_windows_missing)
 foreach(_arch i686 x86_64)
@@ -240,9 +241,10 @@ filepeek_wine_runs(x86_64 ${FILEPEEK_WINE64} win64)
 # The 32-bit build, the one users ship: wine32's loader in a 32-bit prefix of
 # its own. A 64-bit prefix would run it too (Wine's WoW64: wine64 hands a
 # 32-bit program to the same 32-bit loader), but then the x86_64 runs' prefix
-# would hang on wine32 as well: wineboot fills its 32-bit half only where
-# wine32 runs. Apart, each width's runs stand or fall alone, and the 32-bit
-# program starts straight from the 32-bit loader.
+# would depend on wine32 as well: wineboot fills its 32-bit half (syswow64)
+# only where wine32 runs, and leaves it empty elsewhere. Apart, each width's
+# runs stand or fall alone, and the 32-bit program starts straight from the
+# 32-bit loader, with no hand-over from wine64.
 #
 # The i686 runs can happen only where wine32 is installed and the kernel runs
 # 32-bit programs (some machines of this kind do not: there the loader fails
