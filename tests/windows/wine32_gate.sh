@@ -24,12 +24,13 @@ loader=$1
 shift
 
 if [ ! -e "$loader" ]; then
-  echo "Windows leg: i686 runs skipped: wine32 is missing (no 32-bit Wine loader at $loader)." \
-    "To run them: dpkg --add-architecture i386 && apt-get update && apt-get install -y wine32"
+  missing="wine32 is missing (no 32-bit Wine loader at $loader)"
+  install="dpkg --add-architecture i386 && apt-get update && apt-get install -y wine32"
   if [ -n "${CI:-}" ]; then
-    echo "CI is set: wine32 must be installed there."
+    echo "Windows leg: i686 runs failed: $missing, and CI is set: CI must run them. To install it: $install"
     exit 1
   fi
+  echo "Windows leg: i686 runs skipped: $missing. To run them: $install"
   exit 77
 fi
 
