@@ -2,8 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Runs errorlevels.bat through Wine's cmd.exe against the Windows filepeek.exe
 # and compares the ERRORLEVEL values it shows, in full, with what a batch file
 # must see.
-#   cmake -D WINE=<wine64> -D PROGRAM=<filepeek.exe> -D BATCH=<errorlevels.bat>
-#         -D SCRATCH=<folder for its output> -P check_errorlevels.cmake
+#   cmake -D WINE=<Wine loader of the program's width> -D PROGRAM=<filepeek.exe>
+#         -D BATCH=<errorlevels.bat> -D SCRATCH=<folder for its output>
+#         -P check_errorlevels.cmake
 # from tests/fixtures, with WINEPREFIX set and Wine's session started.
 foreach(_input WINE PROGRAM BATCH SCRATCH)
   if(NOT ${_input})

@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
 # Starts or stops Wine for the Windows tests, in the prefix WINEPREFIX names.
-#   cmake -D ACTION=start|stop -D WINE=<wine64> -D WINESERVER=<wineserver>
+#   cmake -D ACTION=start|stop -D WINE=<Wine loader> -D WINESERVER=<wineserver>
 #         -P wine_session.cmake
 foreach(_input ACTION WINE WINESERVER)
   if(NOT ${_input})
