@@ -29,7 +29,7 @@ enum ItemAnswer {
 using DeriveValue = int64_t (*)(const unsigned char* source, int count);
 
 struct ReportItemRow {
-  char option[4];     // the first three characters of its option, as "/PS"
+  const char* option;  // its three characters, as "/PS"
   const char* label;  // the line before ": ", less " for Segment N"
   ItemSource source;
   ItemAnswer answer;
