@@ -266,3 +266,15 @@ if(NOT _gate_result EQUAL 0)
   message(NOTICE "${_gate_says}")
 endif()
 filepeek_wine_runs(i686 ${_wine32} win32 GATE ${_wine32_gate})
+# CTest's own summary names the reason too: a test of that name, which runs
+# the same gate and so is skipped (or, wine32 missing in CI, fails) with them.
+if(_gate_says MATCHES "Exec format error")
+  set(_gate_reason "this kernel runs no 32-bit programs")
+elseif(_gate_says MATCHES "wine32 is missing")
+  set(_gate_reason "wine32 is not installed")
+endif()
+if(DEFINED _gate_reason)
+  add_test(NAME "windows-i686-runs-not-here: ${_gate_reason}" COMMAND ${_wine32_gate})
+  set_tests_properties("windows-i686-runs-not-here: ${_gate_reason}" PROPERTIES
+    SKIP_RETURN_CODE 77)
+endif()
