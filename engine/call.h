@@ -1,7 +1,8 @@
 // The one call record through which every engine call passes.
 //
 // Callers set only the fields an operation needs; the others keep what the
-// previous call left, exactly as the engine left them. The data length is a
+// previous call left, as the engine left them (but a returned length is never
+// taken beyond the length offered: see CallEngine). The data length is a
 // 16-bit field: no call offers more than 65535 bytes.
 #pragma once
 
