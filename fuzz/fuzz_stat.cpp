@@ -120,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const StatReplies replies = {fileStat,
                                keySpecs,
-                               extentsAnswered ? extentInfo : nullptr,
+                               extentInfo,
                                extentsAnswered ? extentsReturned : -1,
-                               systemDataAnswered ? systemData : nullptr,
+                               systemData,
                                systemDataAnswered ? systemReturned : -1};
   const int64_t value = PrintItem(item, segmentNumber, replies);
   if (const ReportItemRow* row = ItemRow(item)) {

@@ -34,7 +34,7 @@ struct ReportItemRow {
   ItemSource source;
   ItemAnswer answer;
   DeriveValue value;
-  int replyBytes;     // Extended Stat items: how far into the reply it reads
+  int replyBytes;     // Extended Stat items: how far into the reply it reads (>= 1)
 };
 
 constexpr int kReportItemCount = 34;

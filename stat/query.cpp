@@ -141,12 +141,7 @@ int QueryEngine(const Request& request, StatReplies* replies) {
   int systemDataLength = AskExtendedStat(gSystemData, kSystemDataRequestSize);
   CloseFile();
 
-  *replies = {gFileStat,
-              keySpecs,
-              extentInfoLength >= 0 ? gExtentInfo : nullptr,
-              extentInfoLength,
-              systemDataLength >= 0 ? gSystemData : nullptr,
-              systemDataLength};
+  *replies = {gFileStat, keySpecs, gExtentInfo, extentInfoLength, gSystemData, systemDataLength};
   return 0;
 }
 

@@ -15,16 +15,16 @@ constexpr int kStatusInvalidFileName = 11;
 constexpr int kStatusDataBufferTooShort = 22;
 
 // What the query gathered, and how much of each buffer the engine's answer
-// filled. An Extended Stat reply is null when its call did not answer status
-// 0; an item that reads past the length it returned has no answer either.
+// filled. An Extended Stat length is -1 when its call did not answer status
+// 0: no item reads that reply then, nor past the length it returned.
 // The buffers are the query's own, valid until the next query.
 struct StatReplies {
   const unsigned char* fileStat;    // kFileStatSize bytes
   int keySpecs;                     // entries of fileStat this run's answer wrote
   const unsigned char* extentInfo;  // subfunction 1, kExtentInfoRequestSize bytes
-  int extentInfoLength;             // bytes returned
+  int extentInfoLength;             // bytes returned, or -1
   const unsigned char* systemData;  // subfunction 2, kSystemDataRequestSize bytes
-  int systemDataLength;             // bytes returned
+  int systemDataLength;             // bytes returned, or -1
 };
 
 // Opens the request's file with its owner name, asks the engine's version,

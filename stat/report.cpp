@@ -38,7 +38,7 @@ int64_t PrintItem(int item, int32_t segmentNumber, const StatReplies& replies) {
       const bool extents = row->source == kFromExtentInfo;
       source = extents ? replies.extentInfo : replies.systemData;
       const int returned = extents ? replies.extentInfoLength : replies.systemDataLength;
-      if (source == nullptr || returned < row->replyBytes) {
+      if (returned < row->replyBytes) {  // -1: no answer at all
         std::fputs("Unable to make Extended Stat Call.\n", stdout);
         return -1;
       }

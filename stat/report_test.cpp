@@ -185,6 +185,12 @@ TEST(ReportItemTable, NumbersOptionsAndPerSegmentItems) {
       EXPECT_EQ(ItemForOption(row->option), item);
     }
     if (ItemIsPerSegment(item)) perSegment.push_back(ItemRow(item)->option);
+    // An Extended Stat item reads at least one byte, so a reply that was no
+    // answer at all (length -1) or an empty one is never read.
+    const ReportItemRow* row = ItemRow(item);
+    if (row != nullptr && (row->source == kFromExtentInfo || row->source == kFromSystemData)) {
+      EXPECT_GE(row->replyBytes, 1) << row->option;
+    }
   }
   // The options' numbers: /VE is 1, /S2 is 34.
   EXPECT_EQ(options,
