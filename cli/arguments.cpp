@@ -7,12 +7,13 @@
 
 namespace {
 
-// On Windows the file name is examined as an option too, as the tool always
-// has: paths there seldom begin with "/", and the file system ignores case,
-// so upper-casing one changes nothing for the engine. On POSIX every absolute
-// path begins with "/": examined, it would be upper-cased (and no longer
-// found) or taken for an option ("/opt/x" for a malformed owner option,
-// "/srv/x" for /SR), so there the file name is left as typed.
+// On Windows every argument is examined, the file name too, so that an
+// option counts wherever it stands on the line: paths there seldom begin
+// with "/", and the file system ignores case, so upper-casing one changes
+// nothing for the engine. On POSIX every absolute path begins with "/": examined, it would be
+// upper-cased (and no longer found) or taken for an option ("/opt/x" for a
+// malformed owner option, "/srv/x" for /SR), so there the file name is left
+// as typed.
 #if defined(_WIN32)
 constexpr int kFirstOptionArgument = 1;
 #else
@@ -112,9 +113,4 @@ int32_t ParseSegmentNumber(const char* text) {
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
-}
-
-int ExitStatusFor(int64_t itemValue) {
-  if (itemValue >= INT32_MAX || itemValue < INT32_MIN) return -1;
-  return static_cast<int>(itemValue);
 }

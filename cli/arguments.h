@@ -1,8 +1,7 @@
-// The command line: the request it makes, the usage text and the exit status.
+// The command line's arguments: the request they make.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "stat/request.h"
 
@@ -23,22 +22,3 @@ int DecodeHexOwner(const char* text, unsigned char* buffer);
 // blanks, an optional sign, decimal digits; saturated to 32 bits, 0 without
 // digits.
 int32_t ParseSegmentNumber(const char* text);
-
-// Prints the usage text on the given stream.
-void PrintUsage(FILE* stream);
-
-// Answers an argument that asks about the tool rather than a file, when it is
-// the only one: --help (and /? on Windows, where no file can bear that name)
-// prints the usage text on standard output, --version the version. Returns
-// whether it was such an argument.
-bool AnswerHelpOption(const char* argument);
-
-// Exit statuses of a run that stops before the engine is asked.
-constexpr int kExitUsage = 1;
-constexpr int kExitHelp = 0;
-
-// The process exit status for a run's value: the value itself from
-// -2147483648 to 2147483646; -1 (not available) for 2147483647 and above, as
-// the tool always has, and below -2147483648, where the low half would pass
-// for another value.
-int ExitStatusFor(int64_t itemValue);

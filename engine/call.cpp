@@ -4,19 +4,16 @@
 
 #include "engine/binding.h"
 
-CallBlock gCallBlock;
-int TraceEnabled;
-
 namespace {
 
 void TraceBefore(const CallBlock* block) {
-  if (TraceEnabled)
+  if (block->trace)
     std::printf("Op: %d, Buflen: %d, KeyNum: %d ", block->operation, block->dataLength,
                 block->keyNumber);
 }
 
-void TraceAfter(int status) {
-  if (TraceEnabled) std::printf("Status: %d\n", status);
+void TraceAfter(const CallBlock* block, int status) {
+  if (block->trace) std::printf("Status: %d\n", status);
 }
 
 // An engine writes at most the length it was offered, so a larger count is
@@ -38,7 +35,7 @@ int CallEngine(CallBlock* block) {
     status = static_cast<int16_t>(static_cast<uint16_t>(result));
   }
   block->dataLength = ReturnedLength(length, block->dataLength);
-  TraceAfter(status);
+  TraceAfter(block, status);
   return status;
 }
 
@@ -50,7 +47,7 @@ int CallEngineEx(CallBlock* block) {
     status = entry(block->operation, block->positionBlock, block->dataBuffer, &length,
                    block->keyBuffer, kKeyLength, block->keyNumber);
   block->dataLength = ReturnedLength(length, block->dataLength);
-  TraceAfter(status);
+  TraceAfter(block, status);
   return status;
 }
 

@@ -20,6 +20,8 @@ enum EngineOperation : uint16_t {
 constexpr int kPositionBlockSize = 128;
 constexpr uint8_t kKeyLength = 255;  // the tool always offers the largest key
 
+// One conversation with the engine: its owner fills it for each call and
+// hands it to CallEngine or CallEngineEx.
 struct CallBlock {
   uint16_t operation;
   unsigned char positionBlock[kPositionBlockSize];
@@ -27,16 +29,12 @@ struct CallBlock {
   uint16_t dataLength;
   void* keyBuffer;
   int16_t keyNumber;
+  bool trace;  // each call is traced on standard output
 };
 
 // Status answered, without calling anything, when the interface library or
 // the entry cannot be loaded: the engine is not there to answer.
 constexpr int kStatusEngineUnavailable = 20;
-
-extern CallBlock gCallBlock;
-
-// Set by /DE: each call is traced on standard output.
-extern int TraceEnabled;
 
 // Issues the block through the standard entry. Returns the status: the low
 // 16 bits of the entry's result, signed. Afterwards the block's data length

@@ -61,7 +61,6 @@ class CallLayer : public testing::Test {
     gResult = 0;
     gReturnedLength = 0;
     gEntriesMissing = false;
-    TraceEnabled = 0;
     std::memset(&block, 0, sizeof block);
   }
   CallBlock block;
@@ -157,7 +156,7 @@ TEST_F(CallLayer, ReturnedLengthIsNeverMoreThanTheOffer) {
 }
 
 TEST_F(CallLayer, TracesOperationLengthKeyAndStatusOnOneLine) {
-  TraceEnabled = 1;
+  block.trace = true;
   block.operation = kOpStat;
   block.dataLength = 36612;
   block.keyNumber = -1;
@@ -181,7 +180,7 @@ TEST_F(CallLayer, TraceIsSilentWhenOff) {
 
 TEST_F(CallLayer, WithoutTheEngineEveryCallAnswers20AndCallsNothing) {
   gEntriesMissing = true;
-  TraceEnabled = 1;
+  block.trace = true;
   block.dataLength = 4;
   testing::internal::CaptureStdout();
   EXPECT_EQ(CallEngine(&block), kStatusEngineUnavailable);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "cli/arguments.h"
+#include "cli/run.h"
 #include "stat/items.h"
 
 namespace {

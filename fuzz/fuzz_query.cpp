@@ -28,8 +28,8 @@
 #include "engine/call.h"
 #include "stat/coding.h"
 #include "stat/items.h"
+#include "cli/run.h"
 #include "stat/query.h"
-#include "stat/report.h"
 
 namespace {
 
@@ -186,16 +186,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   name[nameLength] = 0;
   request.fileName = name;
 
-  StatReplies replies{};
-  const int status = QueryEngine(request, &replies);
-  const int64_t value = status != 0 ? -static_cast<int64_t>(status) : Report(request, replies);
-  ReleaseEngine();
+  static StatReplies replies;
+  const int64_t value = RunRequest(request, &replies);
 
   constexpr size_t kKeyBufferSize = 256;
   if (nameLength >= kKeyBufferSize && value != -kStatusInvalidFileName) __builtin_trap();
   if (nameLength < kKeyBufferSize && !gScript.libraryLoads && value != -kStatusEngineUnavailable)
     __builtin_trap();
-  if (status == 0) CheckReport(request, value);
+  // The Extended Stat questions are asked only once the statistics are read.
+  if (LastAnswer(kOpExtendedStat) != nullptr) CheckReport(request, value);
   std::free(name);
   return 0;
 }

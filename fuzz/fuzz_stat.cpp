@@ -12,7 +12,8 @@
 // data reply's; the rest is the Stat reply, copied into a buffer of the
 // size the tool offers.
 // Each buffer is its own allocation of exactly the tool's size, so ASan
-// reports any access beyond it. Besides, on every input: no more segments
+// reports any access beyond it by the conversion and the walk; the report
+// reads copies of them, laid out as the query leaves them. Besides, on every input: no more segments
 // than whole entries returned, no segment past them, and an Extended Stat
 // item only from bytes its reply returned, with their value.
 #include <cstdint>
@@ -118,13 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (segments < 0 || segments > keySpecs) __builtin_trap();
   if (segmentNumber >= 0 && segmentNumber < segments && numberInKey < 1) __builtin_trap();
 
-  const StatReplies replies = {fileStat,
-                               keySpecs,
-                               extentInfo,
-                               extentsAnswered ? extentsReturned : -1,
-                               systemData,
-                               systemDataAnswered ? systemReturned : -1};
-  const int64_t value = PrintItem(item, segmentNumber, replies);
+  // The report reads them where the query leaves them.
+  StatReplies* replies = static_cast<StatReplies*>(std::calloc(1, sizeof(StatReplies)));
+  std::memcpy(replies->fileStat, fileStat, kFileStatSize);
+  replies->keySpecs = keySpecs;
+  std::memcpy(replies->extentInfo, extentInfo, kExtentInfoRequestSize);
+  replies->extentInfoLength = extentsAnswered ? extentsReturned : -1;
+  std::memcpy(replies->systemData, systemData, kSystemDataRequestSize);
+  replies->systemDataLength = systemDataAnswered ? systemReturned : -1;
+  const int64_t value = PrintItem(item, segmentNumber, *replies);
   if (const ReportItemRow* row = ItemRow(item)) {
     if (row->source == kFromSegments && value != segments) __builtin_trap();
     if (row->source == kFromKeySpec && (segmentNumber < 0 || segmentNumber >= segments) &&
@@ -138,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   }
 
+  std::free(replies);
   std::free(systemData);
   std::free(extentInfo);
   std::free(legacy);

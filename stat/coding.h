@@ -1,5 +1,8 @@
 // Fixed-width little-endian integers at explicit byte offsets of a buffer.
 // Every engine reply is read through these: no buffer is cast to a struct.
+//
+// No bounds checking is done here: each reader and writer REQUIRES its
+// pointer to have as many bytes behind it as the value's width.
 #pragma once
 
 #include <cstdint>

@@ -60,6 +60,9 @@ constexpr uint16_t kKeyRepeatingDuplicates = 0x0080;
 constexpr uint16_t kKeyNullAny = 0x0200;
 constexpr uint16_t kKeyCaseInsensitive = 0x0400;
 
+// The FileStat header's fields.
+// REQUIRES: s holds the kFileStatKeySpecs bytes of the header, written by
+// this run's answer.
 inline uint16_t FileStatRecordLength(const unsigned char* s) {
   return DecodeFixed16(s + kFileStatRecordLength);
 }
@@ -81,10 +84,13 @@ inline uint8_t FileStatUnusedDuplicates(const unsigned char* s) {
 }
 // Offsets are computed in the pointer's own type: an index times an entry
 // size in int could overflow before it is widened.
+// REQUIRES: 0 <= index < kFileStatMaxKeySpecs.
 inline const unsigned char* FileStatKeySpec(const unsigned char* s, int index) {
   return s + kFileStatKeySpecs + static_cast<ptrdiff_t>(index) * kKeySpecSize;
 }
 
+// One KeySpec entry's fields.
+// REQUIRES: k is an entry FileStatKeySpec gave, kKeySpecSize bytes.
 inline uint16_t KeySpecPosition(const unsigned char* k) {
   return DecodeFixed16(k + kKeySpecPosition);
 }
@@ -152,6 +158,9 @@ constexpr int kSystemDataPresent = 0;         // u8, reply
 constexpr int kSystemDataForm = 4;            // u16, reply
 constexpr uint16_t kSystemDataSecondForm = 16;
 
+// The replies' fields.
+// REQUIRES: reply holds the bytes up to the field's end, returned by a call
+// that answered status 0.
 inline int32_t ExtentInfoExtentCount(const unsigned char* reply) {
   return AsSigned32(DecodeFixed32(reply + kExtentInfoExtentCount));
 }

@@ -14,26 +14,27 @@ constexpr int kVersionRecords = 3;
 constexpr int kVersionAreaSize = kVersionRecordSize * kVersionRecords;
 constexpr int kResetDataLength = 4;
 
+// The conversation with the engine, Open to Reset: one call block, whose
+// position block designates the open file, and whose fields a call does not
+// set keep what the previous call left.
+CallBlock gCall;
 // Carries the owner name to the Open, receives the classic Stat reply and
 // serves the Reset.
 unsigned char gGeneralBuffer[kLegacyStatSize];
-unsigned char gFileStat[kFileStatSize];
-unsigned char gExtentInfo[kExtentInfoRequestSize];
-unsigned char gSystemData[kSystemDataRequestSize];
 
 void SetCall(EngineOperation operation, void* dataBuffer, int dataLength, int16_t keyNumber) {
-  gCallBlock.operation = operation;
-  gCallBlock.dataBuffer = dataBuffer;
-  gCallBlock.dataLength = static_cast<uint16_t>(dataLength);
-  gCallBlock.keyNumber = keyNumber;
+  gCall.operation = operation;
+  gCall.dataBuffer = dataBuffer;
+  gCall.dataLength = static_cast<uint16_t>(dataLength);
+  gCall.keyNumber = keyNumber;
 }
 
 // Sends the owner bytes and the zero byte after them.
 int OpenFile(const Request& request, char* keyBuffer) {
   std::memcpy(gGeneralBuffer, request.owner, static_cast<size_t>(request.ownerLength) + 1);
   SetCall(kOpOpen, gGeneralBuffer, request.ownerLength, 0);
-  gCallBlock.keyBuffer = keyBuffer;
-  return CallEngine(&gCallBlock);
+  gCall.keyBuffer = keyBuffer;
+  return CallEngine(&gCall);
 }
 
 uint16_t VersionOf(const unsigned char* record) { return DecodeFixed16(record); }
@@ -58,41 +59,42 @@ void TraceVersion(int status, const unsigned char* area, int returned) {
 bool ProbeBtrvEx() {
   unsigned char area[kVersionAreaSize] = {};
   SetCall(kOpVersion, area, kVersionAreaSize, 0);
-  int status = CallEngine(&gCallBlock);
-  int returned = gCallBlock.dataLength;
-  if (TraceEnabled) TraceVersion(status, area, returned);
+  int status = CallEngine(&gCall);
+  int returned = gCall.dataLength;
+  if (gCall.trace) TraceVersion(status, area, returned);
   uint16_t version = VersionOf(area);
   bool recent = version > 13 || (version == 13 && RevisionOf(area) >= 30);
   bool available = status == 0 && returned >= kVersionRecordSize && recent &&
                    ExtendedEntryAvailable();
-  if (TraceEnabled) std::fprintf(stderr, "BtrvEx IS %savailable!\n", available ? "" : "NOT ");
+  if (gCall.trace) std::fprintf(stderr, "BtrvEx IS %savailable!\n", available ? "" : "NOT ");
   return available;
 }
 
 bool StatSucceeded(int status) { return status == 0 || status == kStatusDataBufferTooShort; }
 
-// Fills gFileStat by the extended Stat, or by the classic one when BTRVEX
-// is not there or fails, and sets *keySpecs to the entries of gFileStat this
+// Fills fileStat by the extended Stat, or by the classic one when BTRVEX
+// is not there or fails, and sets *keySpecs to the entries of fileStat this
 // answer wrote. Returns 0, or the classic Stat's failing status.
-int ReadStatistics(bool btrvExAvailable, int* keySpecs) {
-  SetCall(kOpStat, gFileStat, kFileStatSize, -1);
+// REQUIRES: fileStat holds kFileStatSize bytes.
+int ReadStatistics(bool btrvExAvailable, unsigned char* fileStat, int* keySpecs) {
+  SetCall(kOpStat, fileStat, kFileStatSize, -1);
   int status = kStatusNotAvailable;
   if (btrvExAvailable) {
-    status = CallEngineEx(&gCallBlock);
+    status = CallEngineEx(&gCall);
     if (StatSucceeded(status)) {
-      if (TraceEnabled) std::fputs("Stat via BtrvEx was successful\n", stderr);
-      *keySpecs = FileStatEntriesHeld(gCallBlock.dataLength);
+      if (gCall.trace) std::fputs("Stat via BtrvEx was successful\n", stderr);
+      *keySpecs = FileStatEntriesHeld(gCall.dataLength);
       return 0;
     }
   }
-  if (TraceEnabled)
+  if (gCall.trace)
     std::fprintf(stderr, "Stat via BtrvEx Failed with Status Code %d. Attempting old Stat.\n",
                  status);
   SetCall(kOpStat, gGeneralBuffer, kLegacyStatSize, -1);
-  status = CallEngine(&gCallBlock);
+  status = CallEngine(&gCall);
   if (!StatSucceeded(status)) return status;
   // Entries past those converted may hold what a failed BTRVEX Stat left.
-  *keySpecs = ConvertLegacyStat(gGeneralBuffer, LegacyEntriesHeld(gCallBlock.dataLength), gFileStat);
+  *keySpecs = ConvertLegacyStat(gGeneralBuffer, LegacyEntriesHeld(gCall.dataLength), fileStat);
   return 0;
 }
 
@@ -100,19 +102,19 @@ int ReadStatistics(bool btrvExAvailable, int* keySpecs) {
 // a cut reply (22) does not count. Returns the length answered, or -1.
 int AskExtendedStat(unsigned char* request, int size) {
   SetCall(kOpExtendedStat, request, size, 0);
-  if (CallEngine(&gCallBlock) != 0) return -1;
-  return gCallBlock.dataLength;
+  if (CallEngine(&gCall) != 0) return -1;
+  return gCall.dataLength;
 }
 
 void CloseFile() {
-  gCallBlock.operation = kOpClose;
-  CallEngine(&gCallBlock);
+  gCall.operation = kOpClose;
+  CallEngine(&gCall);
 }
 
 }  // namespace
 
 int QueryEngine(const Request& request, StatReplies* replies) {
-  TraceEnabled = request.trace;
+  gCall.trace = request.trace;
   char keyBuffer[kKeyBufferSize];
   size_t nameLength = std::strlen(request.fileName);
   if (nameLength >= kKeyBufferSize) {
@@ -128,25 +130,22 @@ int QueryEngine(const Request& request, StatReplies* replies) {
     return status;
   }
   bool btrvExAvailable = ProbeBtrvEx();
-  int keySpecs = 0;
-  status = ReadStatistics(btrvExAvailable, &keySpecs);
+  status = ReadStatistics(btrvExAvailable, replies->fileStat, &replies->keySpecs);
   if (status != 0) {
     std::fprintf(stderr, "Unable to STAT the file - %d!\n", status);
     CloseFile();
     return status;
   }
-  FillExtentInfoRequest(gExtentInfo);
-  int extentInfoLength = AskExtendedStat(gExtentInfo, kExtentInfoRequestSize);
-  FillSystemDataRequest(gSystemData);
-  int systemDataLength = AskExtendedStat(gSystemData, kSystemDataRequestSize);
+  FillExtentInfoRequest(replies->extentInfo);
+  replies->extentInfoLength = AskExtendedStat(replies->extentInfo, kExtentInfoRequestSize);
+  FillSystemDataRequest(replies->systemData);
+  replies->systemDataLength = AskExtendedStat(replies->systemData, kSystemDataRequestSize);
   CloseFile();
-
-  *replies = {gFileStat, keySpecs, gExtentInfo, extentInfoLength, gSystemData, systemDataLength};
   return 0;
 }
 
 void ReleaseEngine() {
   SetCall(kOpReset, gGeneralBuffer, kResetDataLength, 0);
-  gCallBlock.keyBuffer = gGeneralBuffer;
-  CallEngine(&gCallBlock);
+  gCall.keyBuffer = gGeneralBuffer;
+  CallEngine(&gCall);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "stat/replies.h"
 #include "stat/request.h"
 
 // Status the trace shows for the extended Stat when BTRVEX was not called.
@@ -13,19 +14,6 @@ constexpr int kStatusNotAvailable = 137;
 constexpr int kStatusInvalidFileName = 11;
 // The engine filled the buffer and had more: the statistics are still usable.
 constexpr int kStatusDataBufferTooShort = 22;
-
-// What the query gathered, and how much of each buffer the engine's answer
-// filled. An Extended Stat length is -1 when its call did not answer status
-// 0: no item reads that reply then, nor past the length it returned.
-// The buffers are the query's own, valid until the next query.
-struct StatReplies {
-  const unsigned char* fileStat;    // kFileStatSize bytes
-  int keySpecs;                     // entries of fileStat this run's answer wrote
-  const unsigned char* extentInfo;  // subfunction 1, kExtentInfoRequestSize bytes
-  int extentInfoLength;             // bytes returned, or -1
-  const unsigned char* systemData;  // subfunction 2, kSystemDataRequestSize bytes
-  int systemDataLength;             // bytes returned, or -1
-};
 
 // Opens the request's file with its owner name, asks the engine's version,
 // reads the statistics (through BTRVEX from 13.30 on, else by the classic

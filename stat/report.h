@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "stat/query.h"
+#include "stat/replies.h"
 #include "stat/request.h"
 
 // Prints the report on standard output: the heading naming the file, the
@@ -15,4 +15,6 @@ int64_t Report(const Request& request, const StatReplies& replies);
 // Prints the item's line alone on standard output and returns its value, as
 // Report does. Item 0, or any number outside the items, prints nothing and
 // yields 0.
+// REQUIRES: replies as a query leaves them: keySpecs within the entries
+// fileStat holds, each Extended Stat length within its buffer or -1.
 int64_t PrintItem(int item, int32_t segmentNumber, const StatReplies& replies);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,25 @@ std::vector<unsigned char> FileStatOf(uint32_t flags, uint16_t version, uint16_t
   return s;
 }
 
-// Replies as a whole answer leaves them: every entry and byte returned.
-StatReplies Replies(const std::vector<unsigned char>& fileStat, const unsigned char* extents,
-                    const unsigned char* system) {
-  return {fileStat.data(), kFileStatMaxKeySpecs,
-          extents,         extents != nullptr ? kExtentInfoRequestSize : -1,
-          system,          system != nullptr ? kSystemDataRequestSize : -1};
+// Replies as a whole answer leaves them: every entry and byte returned. A
+// missing Extended Stat reply is a call that did not answer status 0.
+StatReplies Replies(const std::vector<unsigned char>& fileStat,
+                    const std::vector<unsigned char>* extents,
+                    const std::vector<unsigned char>* system) {
+  StatReplies replies{};
+  std::copy(fileStat.begin(), fileStat.end(), replies.fileStat);
+  replies.keySpecs = kFileStatMaxKeySpecs;
+  replies.extentInfoLength = -1;
+  replies.systemDataLength = -1;
+  if (extents != nullptr) {
+    std::copy(extents->begin(), extents->end(), replies.extentInfo);
+    replies.extentInfoLength = kExtentInfoRequestSize;
+  }
+  if (system != nullptr) {
+    std::copy(system->begin(), system->end(), replies.systemData);
+    replies.systemDataLength = kSystemDataRequestSize;
+  }
+  return replies;
 }
 
 // The item an option names, by the item table.
@@ -90,11 +104,12 @@ class ReportItems : public testing::Test {
                  kSegments);
   std::vector<unsigned char> extents = std::vector<unsigned char>(kExtentInfoRequestSize, 0);
   std::vector<unsigned char> system = std::vector<unsigned char>(kSystemDataRequestSize, 0);
-  StatReplies replies = Replies(fileStat, extents.data(), system.data());
+  StatReplies replies;
   void SetUp() override {
     Put(extents, 0, static_cast<uint32_t>(-3), 4);  // a signed count
     Put(system, 0, 1, 1);
     Put(system, 4, 16, 2);
+    replies = Replies(fileStat, &extents, &system);
   }
 };
 
@@ -226,13 +241,13 @@ TEST(ReportItemsFreeSpace, TwoBitThreshold) {
 }
 
 TEST_F(ReportItems, ExtendedStatRepliesAreIndependent) {
-  StatReplies noExtents = Replies(fileStat, nullptr, system.data());
+  StatReplies noExtents = Replies(fileStat, nullptr, &system);
   EXPECT_EQ(ReportOf(Item("/EX"), 0, noExtents).line, "Unable to make Extended Stat Call.\n");
   EXPECT_EQ(ReportOf(Item("/EX"), 0, noExtents).value, -1);
   EXPECT_EQ(ReportOf(Item("/SY"), 0, noExtents).value, 1);
   EXPECT_EQ(ReportOf(Item("/S2"), 0, noExtents).value, 1);
 
-  StatReplies noSystemData = Replies(fileStat, extents.data(), nullptr);
+  StatReplies noSystemData = Replies(fileStat, &extents, nullptr);
   EXPECT_EQ(ReportOf(Item("/EX"), 0, noSystemData).value, -3);
   for (const char* option : {"/SY", "/S2"}) {
     Report r = ReportOf(Item(option), 0, noSystemData);
@@ -277,9 +292,11 @@ TEST_F(ReportItems, SysData2NeedsTheFlagAndTheSecondForm) {
   for (const Case& c : cases) {
     Put(system, 0, c.present, 1);
     Put(system, 4, c.form, 2);
+    replies = Replies(fileStat, &extents, &system);
     EXPECT_EQ(ReportOf(Item("/S2"), 0, replies).line, c.line);
   }
   Put(system, 0, 0, 1);
+  replies = Replies(fileStat, &extents, &system);
   EXPECT_EQ(ReportOf(Item("/SY"), 0, replies).line, "System Data: No\n");
 }
 
