@@ -1,8 +1,10 @@
+#include "cli/usage.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "cli/arguments.h"
 #include "cli/version.h"  // generated: see cmake/Packaging.cmake
+#include "stat/items.h"
 
 bool AnswerHelpOption(const char* argument) {
 #if defined(_WIN32)
@@ -21,46 +23,26 @@ bool AnswerHelpOption(const char* argument) {
   return false;
 }
 
+namespace {
+
+// "    /PS: Page Size." or "    /SK#: Segment # Key Number.", as its row says.
+void PrintUsageLine(FILE* stream, const ReportItemRow& row) {
+  const bool perSegment = row.source == kFromKeySpec;
+  std::fprintf(stream, "%*s%s%s: %s%s.\n", row.usageIndent, "", row.option,
+               perSegment ? "#" : "", perSegment ? "Segment # " : "", row.usage);
+}
+
+}  // namespace
+
 void PrintUsage(FILE* stream) {
   std::fputs(
       "\nUsage:  FILEPEEK filename [/option] [/O=OwnerName]\n"
       "This command STATs the Btrieve file and returns the requested data.\n"
       "    /O= Specify Btrieve Owner Name.\n"
-      "Include ONE of the following values to be returned.\n"
-      "    /VE: File Version.\n"
-      "    /PS: Page Size.\n"
-      "    /PR: Preallocation Flag.\n"
-      "    /KO: Key Only Flag.\n"
-      "    /EX: Number of Extents.\n"
-      "    /RC: Record Count.\n"
-      "    /RL: Record Length.\n"
-      "    /CR: Compressed Records Flag.\n"
-      "    /CP: Compressed Pages Flag.\n"
-      "    /VR: Variable Records Flag.\n"
-      "    /BT: Blank Truncation Flag.\n"
-      "    /FT: Free Space Threshold.\n"
-      "    /VS: VAT Support Flag.\n"
-      "    /UD: Unused Duplicate Keys.\n"
-      "    /IB: Index Balancing Flag.\n"
-      "    /SY: System Data Flag.\n"
-      "    /S2: SysData2 Flag.\n"
-      "    /NK: Number of Keys.\n"
-      "    /NS: Number of Segments.\n"
-      "    /SK#: Segment # Key Number.\n"
-      "    /SS#: Segment # Segment Number.\n"
-      "    /SP#: Segment # Position.\n"
-      "    /SL#: Segment # Length.\n"
-      "    /ST#: Segment # Data Type.\n"
-      "    /SV#: Segment # Unique Values.\n"
-      "    /SN#: Segment # Null Flag.\n"
-      "    /SA#: Segment # ACS Number.\n"
-      "    /SF#: Segment # Key Flags Value.\n"
-      "      /SM#: Segment # Modifiable Key Flag.\n"
-      "      /SU#: Segment # Unique Key Flag.\n"
-      "      /SR#: Segment # Repeating-Dup Flag.\n"
-      "      /SD#: Segment # Descending Key Flag.\n"
-      "      /SC#: Segment # Case Key Flag.\n"
-      "      /S0#: Segment # Null Key Flag.\n"
-      "\nIf you need multiple values, use the TALLYALL tool instead.\n\n",
+      "Include ONE of the following values to be returned.\n",
       stream);
+  for (int place = 1; place <= kReportItemCount; ++place)
+    for (const ReportItemRow& row : kReportItems)
+      if (row.usagePlace == place) PrintUsageLine(stream, row);
+  std::fputs("\nIf you need multiple values, use the TALLYALL tool instead.\n\n", stream);
 }

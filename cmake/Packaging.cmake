@@ -117,7 +117,7 @@ mark_as_advanced(FILEPEEK_GROFF FILEPEEK_MANDOC FILEPEEK_DPKG_DEB FILEPEEK_READE
 # where installed, lints it as well.
 add_test(NAME manual-page
   COMMAND sh ${_filepeek_package_tests}/check_manual_page.sh
-    "${FILEPEEK_MANUAL_PAGE}" "${PROJECT_VERSION}" "${PROJECT_SOURCE_DIR}/cli/usage.cpp"
+    "${FILEPEEK_MANUAL_PAGE}" "${PROJECT_VERSION}" "$<TARGET_FILE:filepeek>"
     "${PROJECT_SOURCE_DIR}/README.md" "${FILEPEEK_GROFF}" "${FILEPEEK_MANDOC}")
 
 # What `cmake --install` puts under a prefix: the reference the packages are

@@ -29,91 +29,134 @@ int64_t KeyFlag(const unsigned char* keySpec, uint16_t bits) {
   return (KeySpecFlags(keySpec) & bits) != 0;
 }
 
-using S = const unsigned char*;
+// The bytes a value is derived from: the FileStat record, an Extended Stat
+// reply or one KeySpec entry, as the row's source says.
+using Bytes = const unsigned char*;
+
+// Indents of the usage text's item lines: the segment flags stand further in.
+constexpr int kUsageIndent = 4;
+constexpr int kUsageFlagIndent = 6;
 
 }  // namespace
 
-// In the order of the options' numbers; the usage text lists them in another.
+// In the order of the options' numbers; the usage text lists them in the
+// order of usagePlace.
 const ReportItemRow kReportItems[kReportItemCount] = {
     {"/VE", "File Version", kFromFileStat, kNumber,
-     [](S s, int) -> int64_t { return (FileStatVersion(s) >> 4) * 10 + (FileStatVersion(s) & 15); },
-     0},
-    {"/PS", "Page Size", kFromFileStat, kNumber,
-     [](S s, int) -> int64_t { return FileStatPageSize(s); }, 0},
-    {"/PR", "Preallocate Flag", kFromFileStat, kYesNo,
-     [](S s, int) { return FileFlag(s, kFilePreallocation); }, 0},
-    {"/KO", "Key Only Flag", kFromFileStat, kYesNo,
-     [](S s, int) { return FileFlag(s, kFileKeyOnly); }, 0},
-    {"/EX", "Number of Extents", kFromExtentInfo, kNumber,
-     [](S r, int) -> int64_t { return ExtentInfoExtentCount(r); }, kExtentCountEnd},
-    {"/RC", "Record Count", kFromFileStat, kNumber,
-     [](S s, int) -> int64_t { return FileStatRecordCount(s); }, 0},
-    {"/RL", "Record Length", kFromFileStat, kNumber,
-     [](S s, int) -> int64_t { return FileStatRecordLength(s); }, 0},
-    {"/CR", "Compressed Records", kFromFileStat, kYesNo,
-     [](S s, int) { return FileFlag(s, kFileCompressedRecords); }, 0},
-    {"/CP", "Compressed Pages", kFromFileStat, kYesNo,
-     [](S s, int) { return FileFlag(s, kFileCompressedPages); }, 0},
-    {"/VR", "Variable Records", kFromFileStat, kYesNo,
-     [](S s, int) { return FileFlag(s, kFileVariableRecords); }, 0},
-    {"/SY", "System Data", kFromSystemData, kYesNo,
-     [](S r, int) -> int64_t { return SystemDataPresent(r) != 0; }, kSystemDataPresentEnd},
-    {"/NK", "Number of Keys", kFromFileStat, kNumber,
-     [](S s, int) -> int64_t { return FileStatKeyCount(s); }, 0},
-    {"/NS", "Number of Segments", kFromSegments, kNumber,
-     [](S s, int entriesHeld) -> int64_t { return WalkSegments(s, entriesHeld, -1, nullptr); }, 0},
-    {"/SU", "Unique Key Flag", kFromKeySpec, kYesNo,
-     [](S k, int) -> int64_t { return !KeyFlag(k, kKeyDuplicates); }, 0},
-    {"/SK", "Key Number", kFromKeySpec, kNumber,
-     [](S k, int) -> int64_t { return KeySpecKeyNumber(k); }, 0},
-    {"/SS", "Segment Number", kFromKeySpec, kNumber,
-     [](S, int numberInKey) -> int64_t { return numberInKey; }, 0},
-    {"/SP", "Position", kFromKeySpec, kNumber,
-     [](S k, int) -> int64_t { return KeySpecPosition(k); }, 0},
-    {"/SL", "Length", kFromKeySpec, kNumber,
-     [](S k, int) -> int64_t { return KeySpecLength(k); }, 0},
-    {"/ST", "Data Type", kFromKeySpec, kNumber,
-     [](S k, int) -> int64_t { return KeySpecDataType(k); }, 0},
-    {"/SF", "Flags Value", kFromKeySpec, kNumber,
-     [](S k, int) -> int64_t { return KeySpecFlags(k); }, 0},
-    {"/SV", "Unique Values", kFromKeySpec, kNumber,
-     [](S k, int) -> int64_t { return KeySpecUniqueValues(k); }, 0},
-    {"/SN", "Null Byte", kFromKeySpec, kNumber,
-     [](S k, int) -> int64_t { return KeyFlag(k, kKeyNullBits) ? KeySpecNullValue(k) : -1; }, 0},
-    {"/SA", "ACS", kFromKeySpec, kNumber,
-     [](S k, int) -> int64_t {
-       return KeyFlag(k, kKeyAlternateSequence) ? KeySpecCollatingSequence(k) : -1;
+     [](Bytes fileStat, int) -> int64_t {
+       return (FileStatVersion(fileStat) >> 4) * 10 + (FileStatVersion(fileStat) & 15);
      },
-     0},
+     0, "File Version", 1, kUsageIndent},
+    {"/PS", "Page Size", kFromFileStat, kNumber,
+     [](Bytes fileStat, int) -> int64_t { return FileStatPageSize(fileStat); },
+     0, "Page Size", 2, kUsageIndent},
+    {"/PR", "Preallocate Flag", kFromFileStat, kYesNo,
+     [](Bytes fileStat, int) { return FileFlag(fileStat, kFilePreallocation); },
+     0, "Preallocation Flag", 3, kUsageIndent},
+    {"/KO", "Key Only Flag", kFromFileStat, kYesNo,
+     [](Bytes fileStat, int) { return FileFlag(fileStat, kFileKeyOnly); },
+     0, "Key Only Flag", 4, kUsageIndent},
+    {"/EX", "Number of Extents", kFromExtentInfo, kNumber,
+     [](Bytes reply, int) -> int64_t { return ExtentInfoExtentCount(reply); },
+     kExtentCountEnd, "Number of Extents", 5, kUsageIndent},
+    {"/RC", "Record Count", kFromFileStat, kNumber,
+     [](Bytes fileStat, int) -> int64_t { return FileStatRecordCount(fileStat); },
+     0, "Record Count", 6, kUsageIndent},
+    {"/RL", "Record Length", kFromFileStat, kNumber,
+     [](Bytes fileStat, int) -> int64_t { return FileStatRecordLength(fileStat); },
+     0, "Record Length", 7, kUsageIndent},
+    {"/CR", "Compressed Records", kFromFileStat, kYesNo,
+     [](Bytes fileStat, int) { return FileFlag(fileStat, kFileCompressedRecords); },
+     0, "Compressed Records Flag", 8, kUsageIndent},
+    {"/CP", "Compressed Pages", kFromFileStat, kYesNo,
+     [](Bytes fileStat, int) { return FileFlag(fileStat, kFileCompressedPages); },
+     0, "Compressed Pages Flag", 9, kUsageIndent},
+    {"/VR", "Variable Records", kFromFileStat, kYesNo,
+     [](Bytes fileStat, int) { return FileFlag(fileStat, kFileVariableRecords); },
+     0, "Variable Records Flag", 10, kUsageIndent},
+    {"/SY", "System Data", kFromSystemData, kYesNo,
+     [](Bytes reply, int) -> int64_t { return SystemDataPresent(reply) != 0; },
+     kSystemDataPresentEnd, "System Data Flag", 16, kUsageIndent},
+    {"/NK", "Number of Keys", kFromFileStat, kNumber,
+     [](Bytes fileStat, int) -> int64_t { return FileStatKeyCount(fileStat); },
+     0, "Number of Keys", 18, kUsageIndent},
+    {"/NS", "Number of Segments", kFromSegments, kNumber,
+     [](Bytes fileStat, int entriesHeld) -> int64_t {
+       return WalkSegments(fileStat, entriesHeld, -1, nullptr);
+     },
+     0, "Number of Segments", 19, kUsageIndent},
+    {"/SU", "Unique Key Flag", kFromKeySpec, kYesNo,
+     [](Bytes keySpec, int) -> int64_t { return !KeyFlag(keySpec, kKeyDuplicates); },
+     0, "Unique Key Flag", 30, kUsageFlagIndent},
+    {"/SK", "Key Number", kFromKeySpec, kNumber,
+     [](Bytes keySpec, int) -> int64_t { return KeySpecKeyNumber(keySpec); },
+     0, "Key Number", 20, kUsageIndent},
+    {"/SS", "Segment Number", kFromKeySpec, kNumber,
+     [](Bytes, int numberInKey) -> int64_t { return numberInKey; },
+     0, "Segment Number", 21, kUsageIndent},
+    {"/SP", "Position", kFromKeySpec, kNumber,
+     [](Bytes keySpec, int) -> int64_t { return KeySpecPosition(keySpec); },
+     0, "Position", 22, kUsageIndent},
+    {"/SL", "Length", kFromKeySpec, kNumber,
+     [](Bytes keySpec, int) -> int64_t { return KeySpecLength(keySpec); },
+     0, "Length", 23, kUsageIndent},
+    {"/ST", "Data Type", kFromKeySpec, kNumber,
+     [](Bytes keySpec, int) -> int64_t { return KeySpecDataType(keySpec); },
+     0, "Data Type", 24, kUsageIndent},
+    {"/SF", "Flags Value", kFromKeySpec, kNumber,
+     [](Bytes keySpec, int) -> int64_t { return KeySpecFlags(keySpec); },
+     0, "Key Flags Value", 28, kUsageIndent},
+    {"/SV", "Unique Values", kFromKeySpec, kNumber,
+     [](Bytes keySpec, int) -> int64_t { return KeySpecUniqueValues(keySpec); },
+     0, "Unique Values", 25, kUsageIndent},
+    {"/SN", "Null Byte", kFromKeySpec, kNumber,
+     [](Bytes keySpec, int) -> int64_t {
+       return KeyFlag(keySpec, kKeyNullBits) ? KeySpecNullValue(keySpec) : -1;
+     },
+     0, "Null Flag", 26, kUsageIndent},
+    {"/SA", "ACS", kFromKeySpec, kNumber,
+     [](Bytes keySpec, int) -> int64_t {
+       return KeyFlag(keySpec, kKeyAlternateSequence) ? KeySpecCollatingSequence(keySpec) : -1;
+     },
+     0, "ACS Number", 27, kUsageIndent},
     {"/SM", "Modifiable Key Flag", kFromKeySpec, kYesNo,
-     [](S k, int) { return KeyFlag(k, kKeyModifiable); }, 0},
+     [](Bytes keySpec, int) { return KeyFlag(keySpec, kKeyModifiable); },
+     0, "Modifiable Key Flag", 29, kUsageFlagIndent},
     {"/BT", "Blank Truncation", kFromFileStat, kYesNo,
-     [](S s, int) { return FileFlag(s, kFileBlankTruncation); }, 0},
+     [](Bytes fileStat, int) { return FileFlag(fileStat, kFileBlankTruncation); },
+     0, "Blank Truncation Flag", 11, kUsageIndent},
     {"/FT", "Free Space Threshold", kFromFileStat, kNumber,
-     [](S s, int) { return FreeSpaceThreshold(FileStatFlags(s)); }, 0},
+     [](Bytes fileStat, int) { return FreeSpaceThreshold(FileStatFlags(fileStat)); },
+     0, "Free Space Threshold", 12, kUsageIndent},
     {"/VS", "VAT Support", kFromFileStat, kYesNo,
-     [](S s, int) { return FileFlag(s, kFileVatSupport); }, 0},
+     [](Bytes fileStat, int) { return FileFlag(fileStat, kFileVatSupport); },
+     0, "VAT Support Flag", 13, kUsageIndent},
     {"/UD", "Unused Duplicate Keys", kFromFileStat, kNumber,
-     [](S s, int) -> int64_t { return FileStatUnusedDuplicates(s); }, 0},
+     [](Bytes fileStat, int) -> int64_t { return FileStatUnusedDuplicates(fileStat); },
+     0, "Unused Duplicate Keys", 14, kUsageIndent},
     {"/IB", "Index Balancing", kFromFileStat, kYesNo,
-     [](S s, int) { return FileFlag(s, kFileIndexBalancing); }, 0},
+     [](Bytes fileStat, int) { return FileFlag(fileStat, kFileIndexBalancing); },
+     0, "Index Balancing Flag", 15, kUsageIndent},
     {"/SR", "Repeating-Duplicatable Key Flag", kFromKeySpec, kYesNo,
-     [](S k, int) { return KeyFlag(k, kKeyRepeatingDuplicates); }, 0},
+     [](Bytes keySpec, int) { return KeyFlag(keySpec, kKeyRepeatingDuplicates); },
+     0, "Repeating-Dup Flag", 31, kUsageFlagIndent},
     {"/SD", "Descending Key Flag", kFromKeySpec, kYesNo,
-     [](S k, int) { return KeyFlag(k, kKeyDescending); }, 0},
+     [](Bytes keySpec, int) { return KeyFlag(keySpec, kKeyDescending); },
+     0, "Descending Key Flag", 32, kUsageFlagIndent},
     // An alternate collating sequence decides the case handling itself.
     {"/SC", "Case Insensitive Key Flag", kFromKeySpec, kYesNo,
-     [](S k, int) -> int64_t {
-       return !KeyFlag(k, kKeyAlternateSequence) && KeyFlag(k, kKeyCaseInsensitive);
+     [](Bytes keySpec, int) -> int64_t {
+       return !KeyFlag(keySpec, kKeyAlternateSequence) && KeyFlag(keySpec, kKeyCaseInsensitive);
      },
-     0},
+     0, "Case Key Flag", 33, kUsageFlagIndent},
     {"/S0", "Null Key Flag", kFromKeySpec, kYesNo,
-     [](S k, int) { return KeyFlag(k, kKeyNullBits); }, 0},
+     [](Bytes keySpec, int) { return KeyFlag(keySpec, kKeyNullBits); },
+     0, "Null Key Flag", 34, kUsageFlagIndent},
     {"/S2", "SysData2", kFromSystemData, kYesNo,
-     [](S r, int) -> int64_t {
-       return SystemDataPresent(r) != 0 && SystemDataForm(r) == kSystemDataSecondForm;
+     [](Bytes reply, int) -> int64_t {
+       return SystemDataPresent(reply) != 0 && SystemDataForm(reply) == kSystemDataSecondForm;
      },
-     kSystemDataFormEnd},
+     kSystemDataFormEnd, "SysData2 Flag", 17, kUsageIndent},
 };
 
 const ReportItemRow* ItemRow(int item) {

@@ -1,6 +1,7 @@
 // The report items: one row per item option, read by the argument loop (the
-// option's name, whether it takes a segment number), by the report (the line
-// and where its value comes from) and by the tests.
+// option's name, whether it takes a segment number), by the usage text (its
+// line there), by the report (the line and where its value comes from) and by
+// the tests.
 //
 // An item is named in a Request by its number, its row's place in the table
 // counted from 1 (/VE is 1, /S2 is 34); 0 means none.
@@ -28,13 +29,22 @@ enum ItemAnswer {
 // the number of entries the answer held for the segment walk, else 0.
 using DeriveValue = int64_t (*)(const unsigned char* source, int count);
 
+// The texts are held in the rows, not pointed to: a pointer in a table
+// costs the loader a relocation on every run.
 struct ReportItemRow {
-  const char* option;  // its three characters, as "/PS"
-  const char* label;  // the line before ": ", less " for Segment N"
+  char option[4];      // its three characters, as "/PS"
+  char label[32];      // the line before ": ", less " for Segment N"
   ItemSource source;
   ItemAnswer answer;
   DeriveValue value;
-  int replyBytes;     // Extended Stat items: how far into the reply it reads (>= 1)
+  int replyBytes;      // Extended Stat items: how far into the reply it reads (>= 1)
+  // Its line in the usage text: "/PS: Page Size." or, for a segment,
+  // "/SK#: Segment # Key Number.", after usageIndent blanks, as line
+  // usagePlace of the item lines (from 1; the usage lists them in an order
+  // of their own, the segment flags last and further in).
+  char usage[24];
+  int usagePlace;
+  int usageIndent;
 };
 
 constexpr int kReportItemCount = 34;

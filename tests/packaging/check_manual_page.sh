@@ -1,17 +1,20 @@
 #!/bin/sh
 # The configured manual page renders without a single warning (groff with
 # every warning on; mandoc's lint too where mandoc is installed), carries the
-# version in its footer, and documents every option of the usage text with
-# the line README gives for it.
-# Usage: check_manual_page.sh PAGE VERSION USAGE-SOURCE README GROFF [MANDOC]
+# version in its footer, and documents every option that `filepeek --help`
+# lists, with the line README gives for it.
+# Usage: check_manual_page.sh PAGE VERSION PROGRAM README GROFF [MANDOC]
 set -u
 . "$(dirname "$0")/common.sh"
 page=$1
 version=$2
-usage=$3
+program=$3
 readme=$4
 groff=$5
 mandoc=${6:-}
+# CMake names a program it did not find <NAME>-NOTFOUND.
+case $mandoc in *-NOTFOUND) mandoc= ;; esac
+case $groff in *-NOTFOUND) groff= ;; esac
 
 [ -f "$page" ] || fail "no manual page $page"
 [ -n "$groff" ] || fail "groff not found: apt-get install groff-base"
@@ -30,9 +33,10 @@ if grep -n '@[A-Z_][A-Z_]*@' "$page"; then fail "$page holds an unconfigured @VA
 
 # The page's text without its minus escapes, as the lines are printed.
 text=$(sed 's/\\-/-/g' "$page")
-options=$(grep -o '/[A-Z0-9][A-Z0-9]' "$usage" | LC_ALL=C sort -u)
+usage=$("$program" --help) || fail "$program --help failed"
+options=$(echo "$usage" | grep -o '^ */[A-Z0-9][A-Z0-9]' | tr -d ' ' | LC_ALL=C sort -u)
 count=$(echo "$options" | wc -l)
-[ "$count" -eq 34 ] || fail "expected the 34 item options in $usage, found $count: $options"
+[ "$count" -eq 34 ] || fail "expected the 34 item options in $program --help, found $count: $options"
 for option in $options /DE; do
   echo "$text" | grep -Eq "^\.BI? $option( |$)" || fail "the option $option is not documented"
 done
