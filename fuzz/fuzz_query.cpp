@@ -1,53 +1,71 @@
-// Fuzz target: one whole run, Open to Reset, against an engine that answers
-// anything: every call's status, returned length, and the bytes it writes
-// into the data buffer (at most the length offered), the key buffer (at most
-// the key length offered) and the position block come from the input.
+// Fuzz target: one whole run, Open to Reset, as main runs it, against an
+// engine that answers anything: every call's status and returned length, the
+// bytes it writes into the data buffer, the key buffer and the position
+// block come from the input.
 //
 // Input: byte 0 flags (bit 0: the library loads, bit 1: it has BTRVEX,
 // bit 2: /DE), byte 1 the item, bytes 2..5 the segment number, byte 6 the
-// owner length, bytes 7..8 the file name length; then one script per call:
-// u32 result, u32 returned length, u16 data bytes, u8 key bytes, u8
-// position-block bytes, then those bytes. When the input runs out, calls
-// answer 0 and write nothing.
+// owner length, bytes 7..8 the file name length, byte 9 the seed of the
+// owner names and of the patterns; then one script per call: u32 result,
+// u32 returned length, u16 data bytes, u8 key bytes, u8 position-block
+// bytes, u8 how (bit 0: fill the data buffer past the returned length with
+// a pattern; otherwise leave it as it was), then those bytes. The answer is
+// the data bytes, within the returned length and the length offered, and
+// zeros up to the returned length. When the input runs out, calls answer 0
+// and write nothing.
 //
-// Besides crashes, it checks on every input that
+// The oracle: an engine may use its whole offered buffer, so nothing past
+// the length it returned may count. The same answers are run twice, with
+// two patterns that differ in every byte and two owner names of the same
+// length that differ in every byte: the report, the trace, every message
+// and the exit status must be the same. The tool's buffers keep what the
+// first run (and earlier inputs) left, as they would if the engine had left
+// it there: that must not show either.
+//
+// Besides, on every input:
 //   - no call is offered more than its buffer: the engine touches the last
 //     byte of every length offered, which AddressSanitizer reports when it
 //     lies past the buffer;
-//   - the report believes the engine only as far as it answered: no more
-//     segments than whole entries in the Stat's answer, and no Extended Stat
-//     item from bytes that call did not return.
-// The tool's buffers keep what earlier inputs left, as they would if the
-// engine had left it there: none of it may be reported.
+//   - a Stat answer is used only with its whole header, and BTRVEX only when
+//     the Version answer's first record says 13.30 or later;
+//   - no more segments than whole entries in the Stat's answer, and each
+//     Extended Stat item equals an independent reading of the bytes its call
+//     returned, or -1.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/run.h"
 #include "engine/binding.h"
 #include "engine/call.h"
 #include "stat/coding.h"
 #include "stat/items.h"
-#include "cli/run.h"
 #include "stat/query.h"
 
 namespace {
+
+constexpr size_t kHeaderSize = 10;
+constexpr size_t kCallHeaderSize = 13;
+constexpr size_t kKeyBufferSize = 256;  // the query's own, for the file name
 
 struct Script {
   const uint8_t* next;
   const uint8_t* end;
   bool libraryLoads;
   bool hasBtrvEx;
+  uint8_t seed;
+  bool second;  // the second run: the patterns are inverted
 };
 Script gScript;
 
-// What the engine answered, call by call: how much of what it was offered it
-// said it filled.
+// What the engine answered, call by call.
 struct Answered {
   uint16_t operation;
   bool extended;
   int status;          // as the tool reads it
   uint32_t returned;   // the length claimed, at most the length offered
+  unsigned char head[6];  // the first bytes of the answer, zero past returned
 };
 constexpr int kMaxCalls = 16;
 Answered gAnswered[kMaxCalls];
@@ -68,6 +86,11 @@ void TouchLast(void* buffer, size_t offered) {
   *last = *last;
 }
 
+unsigned char PatternByte(int call, size_t at) {
+  const auto byte = static_cast<unsigned char>(gScript.seed + 7 * call + 13 * at);
+  return gScript.second ? static_cast<unsigned char>(~byte) : byte;
+}
+
 int Answer(uint16_t operation, void* positionBlock, void* dataBuffer, uint32_t* dataLength,
            void* keyBuffer, uint8_t keyLength, bool extended) {
   const size_t offered = *dataLength;
@@ -75,31 +98,42 @@ int Answer(uint16_t operation, void* positionBlock, void* dataBuffer, uint32_t* 
   TouchLast(keyBuffer, keyLength);
   TouchLast(positionBlock, kPositionBlockSize);
 
-  unsigned char head[12] = {};
+  unsigned char head[kCallHeaderSize] = {};
   int result = 0;
   uint32_t returned = 0;
+  const size_t room = dataBuffer == nullptr ? 0 : offered;
+  size_t answered = 0;  // bytes of the data buffer within the returned length
   if (Take(head, sizeof head) == sizeof head) {
     result = static_cast<int>(DecodeFixed32(head));
     returned = DecodeFixed32(head + 4);
-    size_t dataBytes = DecodeFixed16(head + 8);
-    size_t keyBytes = head[10];
-    size_t blockBytes = head[11];
-    // An engine writes no more than it is offered.
-    const size_t dataRoom = dataBuffer == nullptr ? 0 : offered;
+    const size_t dataBytes = DecodeFixed16(head + 8);
     const size_t keyRoom = keyBuffer == nullptr ? 0 : keyLength;
-    if (dataBytes > dataRoom) dataBytes = dataRoom;
-    if (keyBytes > keyRoom) keyBytes = keyRoom;
-    if (blockBytes > static_cast<size_t>(kPositionBlockSize)) blockBytes = kPositionBlockSize;
-    Take(dataBuffer, dataBytes);
+    const size_t keyBytes = head[10] < keyRoom ? head[10] : keyRoom;
+    const size_t blockBytes = head[11] < kPositionBlockSize ? head[11] : kPositionBlockSize;
+    const bool fillPattern = (head[12] & 1) != 0;
+    answered = returned < room ? returned : room;
+    auto* data = static_cast<unsigned char*>(dataBuffer);
+    // The answer, zeros after the bytes given up to the length returned, and
+    // past it the pattern or nothing at all.
+    const size_t given = dataBytes < answered ? dataBytes : answered;
+    const size_t taken = Take(data, given);
+    if (answered > taken) std::memset(data + taken, 0, answered - taken);
+    Take(nullptr, dataBytes - given);
+    if (fillPattern)
+      for (size_t at = answered; at < room; ++at) data[at] = PatternByte(gCalls, at);
     Take(keyBuffer, keyBytes);
     Take(positionBlock, blockBytes);
   }
   *dataLength = returned;
   if (gCalls < kMaxCalls) {
-    const int status = extended ? result : static_cast<int16_t>(static_cast<uint16_t>(result));
-    gAnswered[gCalls++] = {operation, extended, status,
-                           returned < offered ? returned : static_cast<uint32_t>(offered)};
+    Answered& a = gAnswered[gCalls];
+    a = {operation, extended,
+         extended ? result : static_cast<int16_t>(static_cast<uint16_t>(result)),
+         returned < offered ? returned : static_cast<uint32_t>(offered), {}};
+    if (answered > 0)
+      std::memcpy(a.head, dataBuffer, answered < sizeof a.head ? answered : sizeof a.head);
   }
+  ++gCalls;
   return result;
 }
 
@@ -115,43 +149,114 @@ int FILEPEEK_ENGINE_CALL ScriptedExtended(uint16_t operation, void* positionBloc
   return Answer(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength, true);
 }
 
-// Whole entries in a Stat answer: a 32-byte header and 24-byte entries
-// through BTRVEX, 16 and 16 by the classic Stat.
-int64_t EntriesIn(const Answered& stat) {
-  const int64_t header = stat.extended ? 32 : 16;
-  const int64_t entry = stat.extended ? 24 : 16;
-  return stat.returned < header ? 0 : (stat.returned - header) / entry;
-}
+bool Filled(int status) { return status == 0 || status == kStatusDataBufferTooShort; }
 
-// The last answer to an operation (the n-th from the end for n > 0).
+// The n-th answer to an operation, counted from the end (0: the last).
 const Answered* LastAnswer(uint16_t operation, int n = 0) {
-  for (int i = gCalls - 1; i >= 0; --i)
+  const int recorded = gCalls < kMaxCalls ? gCalls : kMaxCalls;
+  for (int i = recorded - 1; i >= 0; --i)
     if (gAnswered[i].operation == operation && n-- == 0) return &gAnswered[i];
   return nullptr;
 }
 
-void CheckReport(const Request& request, int64_t value) {
+const Answered* ExtendedStatAnswer() {
+  for (int i = 0; i < gCalls && i < kMaxCalls; ++i)
+    if (gAnswered[i].extended) return &gAnswered[i];
+  return nullptr;
+}
+
+// Whether the query should have asked the Stat through BTRVEX.
+bool BtrvExExpected() {
+  const Answered* version = LastAnswer(kOpVersion);
+  if (version == nullptr || !gScript.hasBtrvEx) return false;
+  if (!Filled(version->status) || version->returned < 5) return false;
+  const uint16_t major = DecodeFixed16(version->head);
+  const uint16_t revision = DecodeFixed16(version->head + 2);
+  return major > 13 || (major == 13 && revision >= 30);
+}
+
+// The value an Extended Stat item must report, read afresh from the bytes
+// its call returned; -1 when they do not hold what it needs.
+int64_t ExtendedStatOracle(const char* option) {
+  const bool extents = std::strncmp(option, "/EX", 3) == 0;
+  const Answered* a = LastAnswer(kOpExtendedStat, extents ? 1 : 0);
+  if (a == nullptr) __builtin_trap();  // both questions are always asked
+  if (a->status != 0) return -1;
+  if (extents) return a->returned < 4 ? -1 : AsSigned32(DecodeFixed32(a->head));
+  if (a->returned < 1) return -1;
+  if (std::strncmp(option, "/SY", 3) == 0) return a->head[0] != 0;
+  if (a->head[0] == 0) return 0;  // /S2: no system data, no second form
+  return a->returned < 6 ? -1 : DecodeFixed16(a->head + 4) == 16;
+}
+
+// Checks the run against what the engine answered.
+void CheckRun(const Request& request, int64_t value) {
+  // The query goes on past the Stat only with statistics: with the whole
+  // header of an answer that filled it, and through BTRVEX exactly when the
+  // Version answer allowed it.
+  const Answered* stat = LastAnswer(kOpStat);
+  const bool reported = LastAnswer(kOpExtendedStat) != nullptr;
+  if (stat == nullptr && reported) __builtin_trap();
+  if (stat != nullptr) {
+    if ((ExtendedStatAnswer() != nullptr) != BtrvExExpected()) __builtin_trap();
+    const uint32_t header = stat->extended ? 32 : 16;
+    const bool usable = Filled(stat->status) && stat->returned >= header;
+    if (reported != usable) __builtin_trap();
+    if (!stat->extended && Filled(stat->status) && !usable &&
+        value != -kStatusStatAnswerTooShort)
+      __builtin_trap();
+  }
+  if (!reported) return;
+
   const ReportItemRow* row = ItemRow(request.reportItem);
   if (row == nullptr) {
     if (value != 0) __builtin_trap();
     return;
   }
-  const Answered* stat = LastAnswer(kOpStat);
-  if (stat == nullptr) __builtin_trap();  // a report without a Stat answer
-  const int64_t held = EntriesIn(*stat);
+  const int64_t entry = stat->extended ? 24 : 16;
+  const int64_t held = (stat->returned - (stat->extended ? 32 : 16)) / entry;
   if (row->source == kFromSegments && value > held) __builtin_trap();
-  if (row->source == kFromKeySpec && request.segmentNumber >= held && value != -1) __builtin_trap();
+  if (row->source == kFromKeySpec && request.segmentNumber >= held && value != -1)
+    __builtin_trap();
+  if ((row->source == kFromExtentInfo || row->source == kFromSystemData) &&
+      value != ExtendedStatOracle(row->option))
+    __builtin_trap();
+}
 
-  // Bytes each Extended Stat item reads: the extent count (0..3), the
-  // system data flag (0) and its form (4..5).
-  const bool extents = std::strncmp(row->option, "/EX", 3) == 0;
-  const bool systemData = std::strncmp(row->option, "/SY", 3) == 0;
-  const bool form = std::strncmp(row->option, "/S2", 3) == 0;
-  if (!extents && !systemData && !form) return;
-  const Answered* answer = LastAnswer(kOpExtendedStat, extents ? 1 : 0);
-  if (answer == nullptr) __builtin_trap();
-  const uint32_t needed = extents ? 4 : systemData ? 1 : 6;
-  if ((answer->status != 0 || answer->returned < needed) && value != -1) __builtin_trap();
+// What a run showed: standard output and error, and its value and status.
+struct Shown {
+  char* out;
+  size_t outSize;
+  char* err;
+  size_t errSize;
+  int64_t value;
+  int exitStatus;
+};
+
+Shown Run(const uint8_t* script, const uint8_t* end, const Request& request) {
+  gScript.next = script;
+  gScript.end = end;
+  gCalls = 0;
+  Shown shown{};
+  FILE* out = open_memstream(&shown.out, &shown.outSize);
+  FILE* err = open_memstream(&shown.err, &shown.errSize);
+  if (out == nullptr || err == nullptr) std::abort();
+  FILE* const savedOut = stdout;
+  FILE* const savedErr = stderr;
+  stdout = out;
+  stderr = err;
+  static StatReplies replies;
+  shown.value = RunRequest(request, &replies);
+  shown.exitStatus = ExitStatusFor(shown.value);
+  stdout = savedOut;
+  stderr = savedErr;
+  std::fclose(out);
+  std::fclose(err);
+  return shown;
+}
+
+bool Same(const char* a, size_t aSize, const char* b, size_t bSize) {
+  return aSize == bSize && std::memcmp(a, b, aSize) == 0;
 }
 
 }  // namespace
@@ -162,23 +267,16 @@ ExtendedEntry BindExtendedEntry() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool sinkOpen = false;
-  if (!sinkOpen) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    sinkOpen = true;
-  }
-  constexpr size_t kHeaderSize = 9;
   if (size < kHeaderSize) return 0;
+  gScript.libraryLoads = (data[0] & 1) != 0;
+  gScript.hasBtrvEx = (data[0] & 2) != 0;
+  gScript.seed = data[9];
 
-  gScript = {data + kHeaderSize, data + size, (data[0] & 1) != 0, (data[0] & 2) != 0};
-  gCalls = 0;
   Request request{};
   request.trace = (data[0] & 4) != 0;
   request.reportItem = data[1];
   request.segmentNumber = static_cast<int32_t>(DecodeFixed32(data + 2));
   request.ownerLength = data[6] % (kOwnerTextLimit + 1);
-  std::memset(request.owner, 'o', static_cast<size_t>(request.ownerLength));
-  request.owner[request.ownerLength] = 0;
   // Names up to 299 characters: some too long to hand to the engine at all.
   const size_t nameLength = DecodeFixed16(data + 7) % 300;
   char* name = static_cast<char*>(std::malloc(nameLength + 1));
@@ -186,15 +284,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   name[nameLength] = 0;
   request.fileName = name;
 
-  static StatReplies replies;
-  const int64_t value = RunRequest(request, &replies);
+  // Two owner names of one length, differing in every byte.
+  unsigned char owners[2][kOwnerBufferSize] = {};
+  for (int i = 0; i < request.ownerLength; ++i) {
+    owners[0][i] = static_cast<unsigned char>(data[9] + 29 * i + 1);
+    owners[1][i] = static_cast<unsigned char>(~owners[0][i]);
+  }
 
-  constexpr size_t kKeyBufferSize = 256;
-  if (nameLength >= kKeyBufferSize && value != -kStatusInvalidFileName) __builtin_trap();
-  if (nameLength < kKeyBufferSize && !gScript.libraryLoads && value != -kStatusEngineUnavailable)
+  Shown shown[2];
+  for (int run = 0; run < 2; ++run) {
+    gScript.second = run == 1;
+    std::memcpy(request.owner, owners[run], sizeof request.owner);
+    shown[run] = Run(data + kHeaderSize, data + size, request);
+    CheckRun(request, shown[run].value);
+  }
+  if (shown[0].value != shown[1].value || shown[0].exitStatus != shown[1].exitStatus ||
+      !Same(shown[0].out, shown[0].outSize, shown[1].out, shown[1].outSize) ||
+      !Same(shown[0].err, shown[0].errSize, shown[1].err, shown[1].errSize)) {
+    std::fprintf(stderr, "fuzz_query: the runs differ\n--- first:\n%.*s%.*s--- second:\n%.*s%.*s",
+                 static_cast<int>(shown[0].outSize), shown[0].out,
+                 static_cast<int>(shown[0].errSize), shown[0].err,
+                 static_cast<int>(shown[1].outSize), shown[1].out,
+                 static_cast<int>(shown[1].errSize), shown[1].err);
     __builtin_trap();
-  // The Extended Stat questions are asked only once the statistics are read.
-  if (LastAnswer(kOpExtendedStat) != nullptr) CheckReport(request, value);
+  }
+
+  if (nameLength >= kKeyBufferSize && shown[0].value != -kStatusInvalidFileName) __builtin_trap();
+  if (nameLength < kKeyBufferSize && !gScript.libraryLoads &&
+      shown[0].value != -kStatusEngineUnavailable)
+    __builtin_trap();
+  for (Shown& s : shown) {
+    std::free(s.out);
+    std::free(s.err);
+  }
   std::free(name);
   return 0;
 }

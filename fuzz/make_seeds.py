@@ -51,13 +51,13 @@ def stat_seed(classic, item, segment, answered=3, reply=None, returned=None,
             struct.pack("<HBB", returned, extents_returned, system_returned) + reply)
 
 
-def call(result=0, returned=0, data=b"", key=b"", block=b""):
-    return struct.pack("<IIHBB", result & 0xFFFFFFFF, returned, len(data), len(key),
-                       len(block)) + data + key + block
+def call(result=0, returned=0, data=b"", key=b"", block=b"", pattern=True):
+    return struct.pack("<IIHBBB", result & 0xFFFFFFFF, returned, len(data), len(key),
+                       len(block), 1 if pattern else 0) + data + key + block
 
 
-def query_seed(flags, item, segment, owner, name, calls):
-    return struct.pack("<BBiBH", flags, item, segment, owner, name) + b"".join(calls)
+def query_seed(flags, item, segment, owner, name, calls, seed=0x5A):
+    return struct.pack("<BBiBHB", flags, item, segment, owner, name, seed) + b"".join(calls)
 
 
 def main():
@@ -117,6 +117,30 @@ def main():
         call(result=13, returned=len(extended), data=extended),
         call(returned=48, data=classic), call(), call(), call(), call()])
     seeds["query/name-too-long"] = query_seed(3, 2, 0, 0, 280, [call()])
+    # Stat answers that fill less than their header, with an owner name.
+    seeds["query/classic-answer-empty"] = query_seed(7, 7, 0, 6, 13, [
+        call(block=block), call(returned=5, data=version_6_15),
+        call(returned=0), call(), call()])
+    seeds["query/classic-header-cut"] = query_seed(7, 12, 0, 15, 13, [
+        call(block=block), call(returned=5, data=version_6_15),
+        call(result=22, returned=4, data=classic[:4], pattern=False), call(), call()])
+    seeds["query/btrvex-header-cut"] = query_seed(7, 6, 0, 6, 13, [
+        call(block=block), call(returned=5, data=version_13_30),
+        call(returned=20, data=extended[:20]),
+        call(returned=len(classic), data=classic), call(returned=4, data=EXTENTS),
+        call(returned=8, data=SYSTEM_DATA), call(), call()])
+    # Version answers 22 with its area filled; the system data reply has one
+    # byte, which says there is none.
+    seeds["query/version-22-sysdata2-one-byte"] = query_seed(7, 34, 0, 0, 13, [
+        call(block=block), call(result=22, returned=15, data=version_13_30 * 3),
+        call(returned=len(extended), data=extended), call(returned=4, data=EXTENTS),
+        call(returned=1, data=bytes(1)), call(), call()])
+    # The Close writes into the buffer it is offered: the replies taken
+    # before it stay as they were answered.
+    seeds["query/close-writes"] = query_seed(7, 34, 0, 0, 13, [
+        call(block=block), call(returned=5, data=version_13_30),
+        call(returned=len(extended), data=extended), call(returned=4, data=EXTENTS),
+        call(returned=1, data=bytes(1)), call(returned=1, data=b"\x7d"), call()])
     for name, data in seeds.items():
         path = os.path.join(out, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -8,9 +8,29 @@ namespace {
 
 constexpr uint16_t kKeyNullBits = kKeyNullAll | kKeyNullAny;
 
+// Where each Extended Stat field ends: a reply must return that far.
 constexpr int kExtentCountEnd = kExtentInfoExtentCount + 4;
 constexpr int kSystemDataPresentEnd = kSystemDataPresent + 1;
 constexpr int kSystemDataFormEnd = kSystemDataForm + 2;
+
+int64_t ExtentCount(const unsigned char* reply, int returned) {
+  if (returned < kExtentCountEnd) return kReplyTooShort;
+  return ExtentInfoExtentCount(reply);
+}
+
+int64_t SystemData(const unsigned char* reply, int returned) {
+  if (returned < kSystemDataPresentEnd) return kReplyTooShort;
+  return SystemDataPresent(reply) != 0;
+}
+
+// Without system data there is no second form of it, whatever bytes 4 and 5
+// hold: byte 0 alone answers then.
+int64_t SystemDataSecondForm(const unsigned char* reply, int returned) {
+  if (returned < kSystemDataPresentEnd) return kReplyTooShort;
+  if (SystemDataPresent(reply) == 0) return 0;
+  if (returned < kSystemDataFormEnd) return kReplyTooShort;
+  return SystemDataForm(reply) == kSystemDataSecondForm;
+}
 
 int64_t FreeSpaceThreshold(uint32_t flags) {
   switch (flags & kFileFreeSpaceMask) {
@@ -46,117 +66,112 @@ const ReportItemRow kReportItems[kReportItemCount] = {
      [](Bytes fileStat, int) -> int64_t {
        return (FileStatVersion(fileStat) >> 4) * 10 + (FileStatVersion(fileStat) & 15);
      },
-     0, "File Version", 1, kUsageIndent},
+     "File Version", 1, kUsageIndent},
     {"/PS", "Page Size", kFromFileStat, kNumber,
      [](Bytes fileStat, int) -> int64_t { return FileStatPageSize(fileStat); },
-     0, "Page Size", 2, kUsageIndent},
+     "Page Size", 2, kUsageIndent},
     {"/PR", "Preallocate Flag", kFromFileStat, kYesNo,
      [](Bytes fileStat, int) { return FileFlag(fileStat, kFilePreallocation); },
-     0, "Preallocation Flag", 3, kUsageIndent},
+     "Preallocation Flag", 3, kUsageIndent},
     {"/KO", "Key Only Flag", kFromFileStat, kYesNo,
      [](Bytes fileStat, int) { return FileFlag(fileStat, kFileKeyOnly); },
-     0, "Key Only Flag", 4, kUsageIndent},
+     "Key Only Flag", 4, kUsageIndent},
     {"/EX", "Number of Extents", kFromExtentInfo, kNumber,
-     [](Bytes reply, int) -> int64_t { return ExtentInfoExtentCount(reply); },
-     kExtentCountEnd, "Number of Extents", 5, kUsageIndent},
+     ExtentCount, "Number of Extents", 5, kUsageIndent},
     {"/RC", "Record Count", kFromFileStat, kNumber,
      [](Bytes fileStat, int) -> int64_t { return FileStatRecordCount(fileStat); },
-     0, "Record Count", 6, kUsageIndent},
+     "Record Count", 6, kUsageIndent},
     {"/RL", "Record Length", kFromFileStat, kNumber,
      [](Bytes fileStat, int) -> int64_t { return FileStatRecordLength(fileStat); },
-     0, "Record Length", 7, kUsageIndent},
+     "Record Length", 7, kUsageIndent},
     {"/CR", "Compressed Records", kFromFileStat, kYesNo,
      [](Bytes fileStat, int) { return FileFlag(fileStat, kFileCompressedRecords); },
-     0, "Compressed Records Flag", 8, kUsageIndent},
+     "Compressed Records Flag", 8, kUsageIndent},
     {"/CP", "Compressed Pages", kFromFileStat, kYesNo,
      [](Bytes fileStat, int) { return FileFlag(fileStat, kFileCompressedPages); },
-     0, "Compressed Pages Flag", 9, kUsageIndent},
+     "Compressed Pages Flag", 9, kUsageIndent},
     {"/VR", "Variable Records", kFromFileStat, kYesNo,
      [](Bytes fileStat, int) { return FileFlag(fileStat, kFileVariableRecords); },
-     0, "Variable Records Flag", 10, kUsageIndent},
+     "Variable Records Flag", 10, kUsageIndent},
     {"/SY", "System Data", kFromSystemData, kYesNo,
-     [](Bytes reply, int) -> int64_t { return SystemDataPresent(reply) != 0; },
-     kSystemDataPresentEnd, "System Data Flag", 16, kUsageIndent},
+     SystemData, "System Data Flag", 16, kUsageIndent},
     {"/NK", "Number of Keys", kFromFileStat, kNumber,
      [](Bytes fileStat, int) -> int64_t { return FileStatKeyCount(fileStat); },
-     0, "Number of Keys", 18, kUsageIndent},
+     "Number of Keys", 18, kUsageIndent},
     {"/NS", "Number of Segments", kFromSegments, kNumber,
      [](Bytes fileStat, int entriesHeld) -> int64_t {
        return WalkSegments(fileStat, entriesHeld, -1, nullptr);
      },
-     0, "Number of Segments", 19, kUsageIndent},
+     "Number of Segments", 19, kUsageIndent},
     {"/SU", "Unique Key Flag", kFromKeySpec, kYesNo,
      [](Bytes keySpec, int) -> int64_t { return !KeyFlag(keySpec, kKeyDuplicates); },
-     0, "Unique Key Flag", 30, kUsageFlagIndent},
+     "Unique Key Flag", 30, kUsageFlagIndent},
     {"/SK", "Key Number", kFromKeySpec, kNumber,
      [](Bytes keySpec, int) -> int64_t { return KeySpecKeyNumber(keySpec); },
-     0, "Key Number", 20, kUsageIndent},
+     "Key Number", 20, kUsageIndent},
     {"/SS", "Segment Number", kFromKeySpec, kNumber,
      [](Bytes, int numberInKey) -> int64_t { return numberInKey; },
-     0, "Segment Number", 21, kUsageIndent},
+     "Segment Number", 21, kUsageIndent},
     {"/SP", "Position", kFromKeySpec, kNumber,
      [](Bytes keySpec, int) -> int64_t { return KeySpecPosition(keySpec); },
-     0, "Position", 22, kUsageIndent},
+     "Position", 22, kUsageIndent},
     {"/SL", "Length", kFromKeySpec, kNumber,
      [](Bytes keySpec, int) -> int64_t { return KeySpecLength(keySpec); },
-     0, "Length", 23, kUsageIndent},
+     "Length", 23, kUsageIndent},
     {"/ST", "Data Type", kFromKeySpec, kNumber,
      [](Bytes keySpec, int) -> int64_t { return KeySpecDataType(keySpec); },
-     0, "Data Type", 24, kUsageIndent},
+     "Data Type", 24, kUsageIndent},
     {"/SF", "Flags Value", kFromKeySpec, kNumber,
      [](Bytes keySpec, int) -> int64_t { return KeySpecFlags(keySpec); },
-     0, "Key Flags Value", 28, kUsageIndent},
+     "Key Flags Value", 28, kUsageIndent},
     {"/SV", "Unique Values", kFromKeySpec, kNumber,
      [](Bytes keySpec, int) -> int64_t { return KeySpecUniqueValues(keySpec); },
-     0, "Unique Values", 25, kUsageIndent},
+     "Unique Values", 25, kUsageIndent},
     {"/SN", "Null Byte", kFromKeySpec, kNumber,
      [](Bytes keySpec, int) -> int64_t {
        return KeyFlag(keySpec, kKeyNullBits) ? KeySpecNullValue(keySpec) : -1;
      },
-     0, "Null Flag", 26, kUsageIndent},
+     "Null Flag", 26, kUsageIndent},
     {"/SA", "ACS", kFromKeySpec, kNumber,
      [](Bytes keySpec, int) -> int64_t {
        return KeyFlag(keySpec, kKeyAlternateSequence) ? KeySpecCollatingSequence(keySpec) : -1;
      },
-     0, "ACS Number", 27, kUsageIndent},
+     "ACS Number", 27, kUsageIndent},
     {"/SM", "Modifiable Key Flag", kFromKeySpec, kYesNo,
      [](Bytes keySpec, int) { return KeyFlag(keySpec, kKeyModifiable); },
-     0, "Modifiable Key Flag", 29, kUsageFlagIndent},
+     "Modifiable Key Flag", 29, kUsageFlagIndent},
     {"/BT", "Blank Truncation", kFromFileStat, kYesNo,
      [](Bytes fileStat, int) { return FileFlag(fileStat, kFileBlankTruncation); },
-     0, "Blank Truncation Flag", 11, kUsageIndent},
+     "Blank Truncation Flag", 11, kUsageIndent},
     {"/FT", "Free Space Threshold", kFromFileStat, kNumber,
      [](Bytes fileStat, int) { return FreeSpaceThreshold(FileStatFlags(fileStat)); },
-     0, "Free Space Threshold", 12, kUsageIndent},
+     "Free Space Threshold", 12, kUsageIndent},
     {"/VS", "VAT Support", kFromFileStat, kYesNo,
      [](Bytes fileStat, int) { return FileFlag(fileStat, kFileVatSupport); },
-     0, "VAT Support Flag", 13, kUsageIndent},
+     "VAT Support Flag", 13, kUsageIndent},
     {"/UD", "Unused Duplicate Keys", kFromFileStat, kNumber,
      [](Bytes fileStat, int) -> int64_t { return FileStatUnusedDuplicates(fileStat); },
-     0, "Unused Duplicate Keys", 14, kUsageIndent},
+     "Unused Duplicate Keys", 14, kUsageIndent},
     {"/IB", "Index Balancing", kFromFileStat, kYesNo,
      [](Bytes fileStat, int) { return FileFlag(fileStat, kFileIndexBalancing); },
-     0, "Index Balancing Flag", 15, kUsageIndent},
+     "Index Balancing Flag", 15, kUsageIndent},
     {"/SR", "Repeating-Duplicatable Key Flag", kFromKeySpec, kYesNo,
      [](Bytes keySpec, int) { return KeyFlag(keySpec, kKeyRepeatingDuplicates); },
-     0, "Repeating-Dup Flag", 31, kUsageFlagIndent},
+     "Repeating-Dup Flag", 31, kUsageFlagIndent},
     {"/SD", "Descending Key Flag", kFromKeySpec, kYesNo,
      [](Bytes keySpec, int) { return KeyFlag(keySpec, kKeyDescending); },
-     0, "Descending Key Flag", 32, kUsageFlagIndent},
+     "Descending Key Flag", 32, kUsageFlagIndent},
     // An alternate collating sequence decides the case handling itself.
     {"/SC", "Case Insensitive Key Flag", kFromKeySpec, kYesNo,
      [](Bytes keySpec, int) -> int64_t {
        return !KeyFlag(keySpec, kKeyAlternateSequence) && KeyFlag(keySpec, kKeyCaseInsensitive);
      },
-     0, "Case Key Flag", 33, kUsageFlagIndent},
+     "Case Key Flag", 33, kUsageFlagIndent},
     {"/S0", "Null Key Flag", kFromKeySpec, kYesNo,
      [](Bytes keySpec, int) { return KeyFlag(keySpec, kKeyNullBits); },
-     0, "Null Key Flag", 34, kUsageFlagIndent},
+     "Null Key Flag", 34, kUsageFlagIndent},
     {"/S2", "SysData2", kFromSystemData, kYesNo,
-     [](Bytes reply, int) -> int64_t {
-       return SystemDataPresent(reply) != 0 && SystemDataForm(reply) == kSystemDataSecondForm;
-     },
-     kSystemDataFormEnd, "SysData2 Flag", 17, kUsageIndent},
+     SystemDataSecondForm, "SysData2 Flag", 17, kUsageIndent},
 };
 
 const ReportItemRow* ItemRow(int item) {

@@ -26,8 +26,14 @@ enum ItemAnswer {
 // Derives the value from its source: the FileStat record for FileStat items,
 // the reply for Extended Stat items, the segment's KeySpec for per-segment
 // items. count is the segment's number within its key (from 1) for a KeySpec,
-// the number of entries the answer held for the segment walk, else 0.
+// the number of entries the answer held for the segment walk, the bytes the
+// reply returned for an Extended Stat item (-1: its call gave no answer),
+// else 0. An Extended Stat item yields kReplyTooShort when the reply does
+// not hold the bytes it reads.
 using DeriveValue = int64_t (*)(const unsigned char* source, int count);
+
+// No Extended Stat value is this: they are 32-bit counts and flags.
+constexpr int64_t kReplyTooShort = INT64_MIN;
 
 // The texts are held in the rows, not pointed to: a pointer in a table
 // costs the loader a relocation on every run.
@@ -37,7 +43,6 @@ struct ReportItemRow {
   ItemSource source;
   ItemAnswer answer;
   DeriveValue value;
-  int replyBytes;      // Extended Stat items: how far into the reply it reads (>= 1)
   // Its line in the usage text: "/PS: Page Size." or, for a segment,
   // "/SK#: Segment # Key Number.", after usageIndent blanks, as line
   // usagePlace of the item lines (from 1; the usage lists them in an order

@@ -41,11 +41,11 @@ int EntriesHeld(int returned, int header, int entrySize, int limit) {
 }  // namespace
 
 int FileStatEntriesHeld(int returned) {
-  return EntriesHeld(returned, kFileStatKeySpecs, kKeySpecSize, kFileStatMaxKeySpecs);
+  return EntriesHeld(returned, kFileStatHeaderSize, kKeySpecSize, kFileStatMaxKeySpecs);
 }
 
 int LegacyEntriesHeld(int returned) {
-  return EntriesHeld(returned, kLegacyKeySpecs, kLegacyKeySpecSize, kLegacyMaxKeySpecs);
+  return EntriesHeld(returned, kLegacyHeaderSize, kLegacyKeySpecSize, kLegacyMaxKeySpecs);
 }
 
 int ConvertLegacyStat(const unsigned char* legacy, int legacyEntries, unsigned char* fileStat) {

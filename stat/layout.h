@@ -24,7 +24,8 @@ constexpr int kFileStatVersion = 18;        // u16: tens above the low 4 bits, u
 constexpr int kFileStatUnusedDuplicates = 20;  // u8
 constexpr int kFileStatReservedByte = 21;   // u8, not read
 constexpr int kFileStatUnusedPages = 22;    // u16, not read
-constexpr int kFileStatKeySpecs = 32;
+constexpr int kFileStatHeaderSize = 32;     // an answer shorter than this is no answer
+constexpr int kFileStatKeySpecs = kFileStatHeaderSize;
 constexpr int kKeySpecSize = 24;
 constexpr int kFileStatMaxKeySpecs = (kFileStatSize - kFileStatKeySpecs) / kKeySpecSize;
 
@@ -61,7 +62,7 @@ constexpr uint16_t kKeyNullAny = 0x0200;
 constexpr uint16_t kKeyCaseInsensitive = 0x0400;
 
 // The FileStat header's fields.
-// REQUIRES: s holds the kFileStatKeySpecs bytes of the header, written by
+// REQUIRES: s holds the kFileStatHeaderSize bytes of the header, written by
 // this run's answer.
 inline uint16_t FileStatRecordLength(const unsigned char* s) {
   return DecodeFixed16(s + kFileStatRecordLength);
@@ -125,7 +126,8 @@ constexpr int kLegacyFlags = 10;            // u16
 constexpr int kLegacyUnusedDuplicates = 12; // u8
 constexpr int kLegacyReservedByte = 13;     // u8, carried over as is
 constexpr int kLegacyUnusedPages = 14;      // u16, carried over as is
-constexpr int kLegacyKeySpecs = 16;
+constexpr int kLegacyHeaderSize = 16;       // an answer shorter than this is no answer
+constexpr int kLegacyKeySpecs = kLegacyHeaderSize;
 constexpr int kLegacyKeySpecSize = 16;
 constexpr int kLegacyMaxKeySpecs = (kLegacyStatSize - kLegacyKeySpecs) / kLegacyKeySpecSize;
 
@@ -158,7 +160,7 @@ constexpr int kSystemDataPresent = 0;         // u8, reply
 constexpr int kSystemDataForm = 4;            // u16, reply
 constexpr uint16_t kSystemDataSecondForm = 16;
 
-// The replies' fields.
+// The Extended Stat replies' fields.
 // REQUIRES: reply holds the bytes up to the field's end, returned by a call
 // that answered status 0.
 inline int32_t ExtentInfoExtentCount(const unsigned char* reply) {
@@ -188,8 +190,8 @@ int LegacyEntriesHeld(int returned);
 // entries converted: until the keys are complete, but never beyond the
 // `legacyEntries` the reply holds. Bytes of fileStat it does not write keep
 // their contents.
-// REQUIRES: legacy holds kLegacyStatSize bytes, fileStat kFileStatSize;
-// legacyEntries <= kLegacyMaxKeySpecs.
+// REQUIRES: legacy holds kLegacyStatSize bytes, its header written by this
+// run's answer; fileStat kFileStatSize; legacyEntries <= kLegacyMaxKeySpecs.
 int ConvertLegacyStat(const unsigned char* legacy, int legacyEntries, unsigned char* fileStat);
 
 // Walks the KeySpec entries of fileStat and returns the number of segments:

@@ -29,12 +29,17 @@ void SetCall(EngineOperation operation, void* dataBuffer, int dataLength, int16_
   gCall.keyNumber = keyNumber;
 }
 
-// Sends the owner bytes and the zero byte after them.
+// Sends the owner bytes and the zero byte after them. The owner name is
+// the engine's alone once the Open is made: it is wiped from the general
+// buffer, which later answers are read from and the Reset offers again.
 int OpenFile(const Request& request, char* keyBuffer) {
-  std::memcpy(gGeneralBuffer, request.owner, static_cast<size_t>(request.ownerLength) + 1);
+  const size_t ownerBytes = static_cast<size_t>(request.ownerLength) + 1;
+  std::memcpy(gGeneralBuffer, request.owner, ownerBytes);
   SetCall(kOpOpen, gGeneralBuffer, request.ownerLength, 0);
   gCall.keyBuffer = keyBuffer;
-  return CallEngine(&gCall);
+  const int status = CallEngine(&gCall);
+  std::memset(gGeneralBuffer, 0, ownerBytes);
+  return status;
 }
 
 uint16_t VersionOf(const unsigned char* record) { return DecodeFixed16(record); }
@@ -53,48 +58,79 @@ void TraceVersion(int status, const unsigned char* area, int returned) {
   std::fputs("\n", stderr);
 }
 
-// BTRVEX serves the Stat from engine version 13.30 on. A failed or short
-// Version answer says nothing about the engine, so it counts as too old.
-// Asked once a run: a run queries one file.
+bool StatusFilled(int status) { return status == 0 || status == kStatusDataBufferTooShort; }
+
+// BTRVEX serves the Stat from engine version 13.30 on. The first record
+// decides when the Version call filled it (status 0, or 22: the area was
+// filled and the engine had more); any other answer says nothing about the
+// engine, so it counts as too old. Asked once a run: a run queries one file.
 bool ProbeBtrvEx() {
   unsigned char area[kVersionAreaSize] = {};
   SetCall(kOpVersion, area, kVersionAreaSize, 0);
   int status = CallEngine(&gCall);
-  int returned = gCall.dataLength;
+  int returned = gCall.dataLength;  // never beyond the area: see CallEngine
+  // An engine may have used the whole area; only what it returned counts,
+  // for the trace too.
+  std::memset(area + returned, 0, static_cast<size_t>(kVersionAreaSize - returned));
   if (gCall.trace) TraceVersion(status, area, returned);
   uint16_t version = VersionOf(area);
   bool recent = version > 13 || (version == 13 && RevisionOf(area) >= 30);
-  bool available = status == 0 && returned >= kVersionRecordSize && recent &&
+  bool available = StatusFilled(status) && returned >= kVersionRecordSize && recent &&
                    ExtendedEntryAvailable();
   if (gCall.trace) std::fprintf(stderr, "BtrvEx IS %savailable!\n", available ? "" : "NOT ");
   return available;
 }
 
-bool StatSucceeded(int status) { return status == 0 || status == kStatusDataBufferTooShort; }
+void TraceBtrvExFallback(int status, int returned) {
+  if (!gCall.trace) return;
+  if (StatusFilled(status))
+    std::fprintf(stderr,
+                 "Stat via BtrvEx Failed: Status Code %d but only %d bytes returned. "
+                 "Attempting old Stat.\n",
+                 status, returned);
+  else
+    std::fprintf(stderr, "Stat via BtrvEx Failed with Status Code %d. Attempting old Stat.\n",
+                 status);
+}
 
 // Fills fileStat by the extended Stat, or by the classic one when BTRVEX
 // is not there or fails, and sets *keySpecs to the entries of fileStat this
-// answer wrote. Returns 0, or the classic Stat's failing status.
+// answer wrote. A Stat is answered by status 0 or 22 with at least its
+// header: a shorter answer would leave the header to bytes the engine never
+// wrote. Returns 0; or, after saying why on standard error, the classic
+// Stat's failing status (kStatusStatAnswerTooShort when it answered less
+// than its header).
 // REQUIRES: fileStat holds kFileStatSize bytes.
 int ReadStatistics(bool btrvExAvailable, unsigned char* fileStat, int* keySpecs) {
   SetCall(kOpStat, fileStat, kFileStatSize, -1);
-  int status = kStatusNotAvailable;
   if (btrvExAvailable) {
-    status = CallEngineEx(&gCall);
-    if (StatSucceeded(status)) {
+    const int status = CallEngineEx(&gCall);
+    const int returned = gCall.dataLength;
+    if (StatusFilled(status) && returned >= kFileStatHeaderSize) {
       if (gCall.trace) std::fputs("Stat via BtrvEx was successful\n", stderr);
-      *keySpecs = FileStatEntriesHeld(gCall.dataLength);
+      *keySpecs = FileStatEntriesHeld(returned);
       return 0;
     }
+    TraceBtrvExFallback(status, returned);
+  } else {
+    TraceBtrvExFallback(kStatusNotAvailable, 0);
   }
-  if (gCall.trace)
-    std::fprintf(stderr, "Stat via BtrvEx Failed with Status Code %d. Attempting old Stat.\n",
-                 status);
   SetCall(kOpStat, gGeneralBuffer, kLegacyStatSize, -1);
-  status = CallEngine(&gCall);
-  if (!StatSucceeded(status)) return status;
+  const int status = CallEngine(&gCall);
+  if (!StatusFilled(status)) {
+    std::fprintf(stderr, "Unable to STAT the file - %d!\n", status);
+    return status;
+  }
+  const int returned = gCall.dataLength;
+  if (returned < kLegacyHeaderSize) {
+    std::fprintf(stderr,
+                 "Unable to STAT the file - the engine's answer was too short: %d bytes, "
+                 "fewer than the %d of its header!\n",
+                 returned, kLegacyHeaderSize);
+    return kStatusStatAnswerTooShort;
+  }
   // Entries past those converted may hold what a failed BTRVEX Stat left.
-  *keySpecs = ConvertLegacyStat(gGeneralBuffer, LegacyEntriesHeld(gCall.dataLength), fileStat);
+  *keySpecs = ConvertLegacyStat(gGeneralBuffer, LegacyEntriesHeld(returned), fileStat);
   return 0;
 }
 
@@ -106,8 +142,14 @@ int AskExtendedStat(unsigned char* request, int size) {
   return gCall.dataLength;
 }
 
+// The Close keeps the length and key number the previous call left, but is
+// offered the general buffer: the engine answers nothing there, and should it
+// write anyway, the Extended Stat replies already taken stay as answered.
+// REQUIRES: the previous call offered at most kLegacyStatSize bytes (an
+// Extended Stat, or the classic Stat).
 void CloseFile() {
   gCall.operation = kOpClose;
+  gCall.dataBuffer = gGeneralBuffer;
   CallEngine(&gCall);
 }
 
@@ -132,7 +174,6 @@ int QueryEngine(const Request& request, StatReplies* replies) {
   bool btrvExAvailable = ProbeBtrvEx();
   status = ReadStatistics(btrvExAvailable, replies->fileStat, &replies->keySpecs);
   if (status != 0) {
-    std::fprintf(stderr, "Unable to STAT the file - %d!\n", status);
     CloseFile();
     return status;
   }

@@ -34,16 +34,13 @@ int64_t PrintItem(int item, int32_t segmentNumber, const StatReplies& replies) {
       count = replies.keySpecs;
       break;
     case kFromExtentInfo:
-    case kFromSystemData: {
-      const bool extents = row->source == kFromExtentInfo;
-      source = extents ? replies.extentInfo : replies.systemData;
-      const int returned = extents ? replies.extentInfoLength : replies.systemDataLength;
-      if (returned < row->replyBytes) {  // -1: no answer at all
-        std::fputs("Unable to make Extended Stat Call.\n", stdout);
-        return -1;
-      }
+      source = replies.extentInfo;
+      count = replies.extentInfoLength;
       break;
-    }
+    case kFromSystemData:
+      source = replies.systemData;
+      count = replies.systemDataLength;
+      break;
     case kFromKeySpec: {
       const int segments =
           WalkSegments(replies.fileStat, replies.keySpecs, segmentNumber, &count);
@@ -56,6 +53,10 @@ int64_t PrintItem(int item, int32_t segmentNumber, const StatReplies& replies) {
     }
   }
   int64_t value = row->value(source, count);
+  if (value == kReplyTooShort) {  // or no answer at all
+    std::fputs("Unable to make Extended Stat Call.\n", stdout);
+    return -1;
+  }
   if (row->answer == kYesNo) value = value != 0;
   PrintLine(*row, segmentNumber, value);
   return value;

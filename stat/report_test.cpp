@@ -200,12 +200,6 @@ TEST(ReportItemTable, NumbersOptionsAndPerSegmentItems) {
       EXPECT_EQ(ItemForOption(row->option), item);
     }
     if (ItemIsPerSegment(item)) perSegment.push_back(ItemRow(item)->option);
-    // An Extended Stat item reads at least one byte, so a reply that was no
-    // answer at all (length -1) or an empty one is never read.
-    const ReportItemRow* row = ItemRow(item);
-    if (row != nullptr && (row->source == kFromExtentInfo || row->source == kFromSystemData)) {
-      EXPECT_GE(row->replyBytes, 1) << row->option;
-    }
   }
   // The options' numbers: /VE is 1, /S2 is 34.
   EXPECT_EQ(options,
@@ -298,6 +292,14 @@ TEST_F(ReportItems, SysData2NeedsTheFlagAndTheSecondForm) {
   Put(system, 0, 0, 1);
   replies = Replies(fileStat, &extents, &system);
   EXPECT_EQ(ReportOf(Item("/SY"), 0, replies).line, "System Data: No\n");
+  // Without system data, byte 0 alone answers: bytes 4 and 5 need not come.
+  replies.systemDataLength = 1;
+  EXPECT_EQ(ReportOf(Item("/S2"), 0, replies).line, "SysData2: No\n");
+  EXPECT_EQ(ReportOf(Item("/S2"), 0, replies).value, 0);
+  Put(system, 0, 1, 1);
+  replies = Replies(fileStat, &extents, &system);
+  replies.systemDataLength = 1;
+  EXPECT_EQ(ReportOf(Item("/S2"), 0, replies).line, "Unable to make Extended Stat Call.\n");
 }
 
 }  // namespace

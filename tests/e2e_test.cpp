@@ -142,6 +142,7 @@ const char* const kUsage =
 // Calls every successful run makes around its Stat.
 const char* const kOpen = "BTRCALL op=0 len=0->0 key=0 keylen=255 status=0\n";
 const char* const kVersion1 = "BTRCALL op=26 len=15->5 key=0 keylen=255 status=0\n";
+const char* const kStatTooShort = "Unable to STAT the file - the engine's answer was too short: ";
 const char* const kExtendedStats =
     "BTRCALL op=65 len=4116->4 key=0 keylen=255 status=0\n"
     "BTRCALL op=65 len=8->8 key=0 keylen=255 status=0\n";
@@ -217,6 +218,42 @@ TEST(Runs, CallSequencesAndFailures) {
        -30},
        std::string(kOpen) + kVersion1 + "BTRCALL op=15 len=7001->44 key=255 keylen=255 status=30\n" +
            "BTRCALL op=1 len=44->0 key=255 keylen=255 status=0\n" + kReset},
+      {{"classic Stat answers no bytes: too short, Close and Reset follow",
+       {"stat-empty.dat", "/RL", "/O=Secret"},
+       "",
+       kStatTooShort + std::string("0 bytes, fewer than the 16 of its header!\n"),
+       -2},
+       "BTRCALL op=0 len=6->0 key=0 keylen=255 status=0\n" + std::string(kVersion1) +
+           "BTRCALL op=15 len=7001->0 key=255 keylen=255 status=0\n"
+           "BTRCALL op=1 len=0->0 key=255 keylen=255 status=0\n" +
+           kReset},
+      {{"classic Stat answers 22 with 4 bytes of its header: too short",
+       {"stat-header-cut.dat", "/NK", "/O=Password1234567"},
+       "",
+       kStatTooShort + std::string("4 bytes, fewer than the 16 of its header!\n"),
+       -2},
+       "BTRCALL op=0 len=15->0 key=0 keylen=255 status=0\n" + std::string(kVersion1) +
+           "BTRCALL op=15 len=7001->4 key=255 keylen=255 status=22\n"
+           "BTRCALL op=1 len=4->0 key=255 keylen=255 status=0\n" +
+           kReset},
+      {{"BTRVEX Stat answers less than its header: classic Stat",
+       {"stat-ex-header-cut.dat", "/RC"},
+       Heading("stat-ex-header-cut.dat") + "Record Count: 9\n\n",
+       "",
+       9},
+       std::string(kOpen) + kVersion1 + "BTRVEX op=15 len=36612->20 key=-1 keylen=255 status=0\n" +
+           "BTRCALL op=15 len=7001->16 key=255 keylen=255 status=0\n" + kExtendedStats + kClose +
+           kReset},
+      {{"neither Stat answers its header",
+       {"stat-ex-empty-then-classic-empty.dat", "/PS", "/O=Secret"},
+       "",
+       kStatTooShort + std::string("0 bytes, fewer than the 16 of its header!\n"),
+       -2},
+       "BTRCALL op=0 len=6->0 key=0 keylen=255 status=0\n" + std::string(kVersion1) +
+           "BTRVEX op=15 len=36612->0 key=-1 keylen=255 status=22\n"
+           "BTRCALL op=15 len=7001->0 key=255 keylen=255 status=0\n"
+           "BTRCALL op=1 len=0->0 key=255 keylen=255 status=0\n" +
+           kReset},
       {{"missing file: Reset alone follows",
        {"missing.dat", "/PS"},
        "",
@@ -389,6 +426,11 @@ TEST(OutsideTheContract, ReportsOnlyWhatTheAnswerHeld) {
       {"extstat-2-partial.dat", "/SY", "System Data: Yes", 1},
       {"extstat-2-partial.dat", "/S2", none, -1},
       {"extstat-2-partial.dat", "/EX", "Number of Extents: 5", 5},
+      // Without system data, byte 0 alone answers for its second form too.
+      {"extstat-2-no-system-data.dat", "/S2", "SysData2: No", 0},
+      {"extstat-2-no-system-data.dat", "/SY", "System Data: No", 0},
+      {"extstat-2-one-byte.dat", "/S2", none, -1},
+      {"extstat-2-one-byte.dat", "/SY", "System Data: Yes", 1},
   };
   for (const auto& c : cases) {
     Outcome o = RunFilepeek({c.file, c.option});
@@ -452,6 +494,21 @@ TEST(Trace, ShowsEveryCallAndTheStatDecision) {
        "BtrvEx IS available!\n"
        "Stat via BtrvEx Failed with Status Code 13. Attempting old Stat.\n",
        1024},
+      {"BTRVEX Stat answers less than its header",
+       {"stat-ex-header-cut.dat", "/DE", "/RC"},
+       "Op: 0, Buflen: 0, KeyNum: 0 Status: 0\n"
+       "Op: 26, Buflen: 15, KeyNum: 0 Status: 0\n"
+       "Op: 15, Buflen: 36612, KeyNum: -1 Status: 0\n"
+       "Op: 15, Buflen: 7001, KeyNum: -1 Status: 0\n"
+       "Op: 65, Buflen: 4116, KeyNum: 0 Status: 0\n"
+       "Op: 65, Buflen: 8, KeyNum: 0 Status: 0\n"
+       "Op: 1, Buflen: 8, KeyNum: 0 Status: 0\n" +
+           Heading("stat-ex-header-cut.dat") + "Record Count: 9\n\n" +
+           "Op: 28, Buflen: 4, KeyNum: 0 Status: 0\n",
+       "Version Call: Status=0, 13.30(T)\n"
+       "BtrvEx IS available!\n"
+       "Stat via BtrvEx Failed: Status Code 0 but only 20 bytes returned. Attempting old Stat.\n",
+       9},
       {"classic Stat fails: Close keeps the Stat's key number and length",
        {"stat-fails.dat", "/DE"},
        "Op: 0, Buflen: 0, KeyNum: 0 Status: 0\n"
@@ -491,6 +548,9 @@ TEST(Trace, VersionAnswerDecidesOnBtrvEx) {
       {"version-seven.dat", "Version Call: Status=0, 13.30(T), 13.00(\0)\n"s + recent},
       {"version-none.dat", "\n" + older},
       {"version-fails.dat", "Version Call: Status=1, 13.30(T)\n" + older},
+      // 22: the area was filled; its first record decides, when it arrived.
+      {"version-22.dat", "Version Call: Status=22, 13.30(T), 13.31(T), 13.32(T)\n" + recent},
+      {"version-22-cut.dat", "Version Call: Status=22, 13.30(\0)\n"s + older},
   };
   for (const auto& c : cases) {
     Outcome o = RunFilepeek({c.file, "/PS", "/DE"});
