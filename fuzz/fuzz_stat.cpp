@@ -11,11 +11,18 @@
 // Stat returned, 23 the length the extents reply returned, 24 the system
 // data reply's; the rest is the Stat reply, copied into a buffer of the
 // size the tool offers.
+//
 // Each buffer is its own allocation of exactly the tool's size, so ASan
 // reports any access beyond it by the conversion and the walk; the report
-// reads copies of them, laid out as the query leaves them. Besides, on every input: no more segments
-// than whole entries returned, no segment past them, and an Extended Stat
-// item only from bytes its reply returned, with their value.
+// reads copies of them, laid out as the query leaves them. Besides, on every
+// input: no more segments than whole entries returned, no segment past them,
+// and an Extended Stat item only from bytes its reply returned, with their
+// value.
+//
+// And the oracle: everything is done twice, with every byte past each
+// returned length (and every FileStat byte the conversion leaves) set to a
+// pattern, the second the inverse of the first. Wherever the Stat returned
+// its whole header, as the query requires, the two reports must be the same.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +30,7 @@
 
 #include "stat/items.h"
 #include "stat/layout.h"
+#include "stat/replies.h"
 #include "stat/report.h"
 
 namespace {
@@ -45,6 +53,22 @@ void Repeat(unsigned char* buffer, int size, const uint8_t* data, size_t availab
     Fill(buffer + at, static_cast<int>(static_cast<size_t>(size) - at), data, available);
 }
 
+// Sets the bytes of a buffer from `from` on to the pass's pattern.
+void Pattern(unsigned char* buffer, int size, int from, bool inverse) {
+  static unsigned char patterns[2][kFileStatSize];
+  static bool made = false;
+  if (!made) {
+    for (int at = 0; at < kFileStatSize; ++at) {
+      patterns[0][at] = static_cast<unsigned char>(0x5A + 31 * at);
+      patterns[1][at] = static_cast<unsigned char>(~patterns[0][at]);
+    }
+    made = true;
+  }
+  if (from < 0) from = 0;
+  if (from < size)
+    std::memcpy(buffer + from, patterns[inverse ? 1 : 0] + from, static_cast<size_t>(size - from));
+}
+
 // Whole entries within a returned length, as an engine's answer holds them.
 int64_t EntriesIn(int returned, int header, int entry, int fit) {
   const int64_t entries = returned < header ? 0 : (returned - header) / entry;
@@ -60,84 +84,101 @@ int64_t ExtendedStatOracle(const char* option, const uint8_t* extents, int exten
     if (!extentsAnswered || extentsReturned < 4) return -1;
     return static_cast<int32_t>(DecodeFixed32(extents));
   }
-  if (!systemAnswered) return -1;
-  if (std::strncmp(option, "/SY", 3) == 0) return systemReturned < 1 ? -1 : system[0] != 0;
-  return systemReturned < 6 ? -1 : system[0] != 0 && DecodeFixed16(system + 4) == 16;
+  if (!systemAnswered || systemReturned < 1) return -1;
+  if (std::strncmp(option, "/SY", 3) == 0) return system[0] != 0;
+  if (system[0] == 0) return 0;  // /S2: no system data, no second form of it
+  return systemReturned < 6 ? -1 : DecodeFixed16(system + 4) == 16;
 }
 
-}  // namespace
+struct Input {
+  bool classic;
+  bool extentsAnswered;
+  bool systemDataAnswered;
+  void (*fill)(unsigned char*, int, const uint8_t*, size_t);
+  int32_t item;
+  int32_t segmentNumber;
+  int statReturned;
+  int extentsReturned;
+  int systemReturned;
+  const uint8_t* extents;
+  const uint8_t* system;
+  const uint8_t* reply;
+  size_t replySize;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool sinkOpen = false;
-  if (!sinkOpen) {
-    // The report prints its line; only its value and its memory use matter.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    sinkOpen = true;
-  }
-  if (size < kHeaderSize) return 0;
-  const bool classic = (data[0] & 1) != 0;
-  const bool extentsAnswered = (data[0] & 2) != 0;
-  const bool systemDataAnswered = (data[0] & 4) != 0;
-  void (*const fill)(unsigned char*, int, const uint8_t*, size_t) = (data[0] & 8) != 0 ? Repeat : Fill;
-  const int32_t item = static_cast<int32_t>(DecodeFixed32(data + 1));
-  const int32_t segmentNumber = static_cast<int32_t>(DecodeFixed32(data + 5));
-  const int statReturned = DecodeFixed16(data + 21);
-  const int extentsReturned = data[23] % (kExtentInfoRequestSize + 1);
-  const int systemReturned = data[24] % (kSystemDataRequestSize + 1);
-  const uint8_t* reply = data + kHeaderSize;
-  const size_t replySize = size - kHeaderSize;
+// What one pass reported: its value and its line.
+struct Reported {
+  int64_t value;
+  char* line;
+  size_t lineSize;
+};
 
+Reported ReportOnce(const Input& in, bool inverse) {
   unsigned char* fileStat = Buffer(kFileStatSize);
   unsigned char* legacy = nullptr;
   int keySpecs = 0;
   int64_t held = 0;
-  if (classic) {
+  if (in.classic) {
     legacy = Buffer(kLegacyStatSize);
-    fill(legacy, kLegacyStatSize, reply, replySize);
+    in.fill(legacy, kLegacyStatSize, in.reply, in.replySize);
+    Pattern(legacy, kLegacyStatSize, in.statReturned, inverse);
     // Whatever an earlier answer left in FileStat must not show through.
-    std::memset(fileStat, 0x10, kFileStatSize);
-    held = EntriesIn(statReturned, 16, 16, kLegacyMaxKeySpecs);
-    keySpecs = ConvertLegacyStat(legacy, LegacyEntriesHeld(statReturned), fileStat);
+    Pattern(fileStat, kFileStatSize, 0, inverse);
+    held = EntriesIn(in.statReturned, 16, 16, kLegacyMaxKeySpecs);
+    keySpecs = ConvertLegacyStat(legacy, LegacyEntriesHeld(in.statReturned), fileStat);
   } else {
-    fill(fileStat, kFileStatSize, reply, replySize);
-    held = EntriesIn(statReturned, 32, 24, kFileStatMaxKeySpecs);
-    keySpecs = FileStatEntriesHeld(statReturned);
+    in.fill(fileStat, kFileStatSize, in.reply, in.replySize);
+    Pattern(fileStat, kFileStatSize, in.statReturned, inverse);
+    held = EntriesIn(in.statReturned, 32, 24, kFileStatMaxKeySpecs);
+    keySpecs = FileStatEntriesHeld(in.statReturned);
   }
   if (keySpecs < 0 || keySpecs > held) __builtin_trap();
 
   // The Extended Stat buffers hold their requests until the engine answers
-  // over them, with the bytes it returned.
+  // over them, with the bytes it returned; past those, anything.
   unsigned char* extentInfo = Buffer(kExtentInfoRequestSize);
   FillExtentInfoRequest(extentInfo);
-  Fill(extentInfo, kExtentInfoRequestSize, data + 9, Smaller(4, static_cast<size_t>(extentsReturned)));
+  Pattern(extentInfo, kExtentInfoRequestSize, in.extentsReturned, inverse);
+  Fill(extentInfo, kExtentInfoRequestSize, in.extents,
+       Smaller(4, static_cast<size_t>(in.extentsReturned)));
   unsigned char* systemData = Buffer(kSystemDataRequestSize);
   FillSystemDataRequest(systemData);
-  Fill(systemData, kSystemDataRequestSize, data + 13, static_cast<size_t>(systemReturned));
+  Pattern(systemData, kSystemDataRequestSize, in.systemReturned, inverse);
+  Fill(systemData, kSystemDataRequestSize, in.system, static_cast<size_t>(in.systemReturned));
 
   int numberInKey = 0;
-  const int segments = WalkSegments(fileStat, keySpecs, segmentNumber, &numberInKey);
+  const int segments = WalkSegments(fileStat, keySpecs, in.segmentNumber, &numberInKey);
   if (segments < 0 || segments > keySpecs) __builtin_trap();
-  if (segmentNumber >= 0 && segmentNumber < segments && numberInKey < 1) __builtin_trap();
+  if (in.segmentNumber >= 0 && in.segmentNumber < segments && numberInKey < 1) __builtin_trap();
 
-  // The report reads them where the query leaves them.
   StatReplies* replies = static_cast<StatReplies*>(std::calloc(1, sizeof(StatReplies)));
   std::memcpy(replies->fileStat, fileStat, kFileStatSize);
   replies->keySpecs = keySpecs;
   std::memcpy(replies->extentInfo, extentInfo, kExtentInfoRequestSize);
-  replies->extentInfoLength = extentsAnswered ? extentsReturned : -1;
+  replies->extentInfoLength = in.extentsAnswered ? in.extentsReturned : -1;
   std::memcpy(replies->systemData, systemData, kSystemDataRequestSize);
-  replies->systemDataLength = systemDataAnswered ? systemReturned : -1;
-  const int64_t value = PrintItem(item, segmentNumber, *replies);
-  if (const ReportItemRow* row = ItemRow(item)) {
-    if (row->source == kFromSegments && value != segments) __builtin_trap();
-    if (row->source == kFromKeySpec && (segmentNumber < 0 || segmentNumber >= segments) &&
-        value != -1)
+  replies->systemDataLength = in.systemDataAnswered ? in.systemReturned : -1;
+
+  Reported reported{};
+  FILE* line = open_memstream(&reported.line, &reported.lineSize);
+  if (line == nullptr) std::abort();
+  FILE* const savedOut = stdout;
+  stdout = line;
+  reported.value = PrintItem(in.item, in.segmentNumber, *replies);
+  stdout = savedOut;
+  std::fclose(line);
+
+  if (const ReportItemRow* row = ItemRow(in.item)) {
+    if (row->source == kFromSegments && reported.value != segments) __builtin_trap();
+    if (row->source == kFromKeySpec &&
+        (in.segmentNumber < 0 || in.segmentNumber >= segments) && reported.value != -1)
       __builtin_trap();
     if ((row->source == kFromExtentInfo || row->source == kFromSystemData) &&
-        value != ExtendedStatOracle(row->option, data + 9, extentsReturned, extentsAnswered,
-                                    data + 13, systemReturned, systemDataAnswered))
+        reported.value != ExtendedStatOracle(row->option, in.extents, in.extentsReturned,
+                                             in.extentsAnswered, in.system, in.systemReturned,
+                                             in.systemDataAnswered))
       __builtin_trap();
-  } else if (value != 0) {
+  } else if (reported.value != 0) {
     __builtin_trap();
   }
 
@@ -146,5 +187,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::free(extentInfo);
   std::free(legacy);
   std::free(fileStat);
+  return reported;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kHeaderSize) return 0;
+  Input in{};
+  in.classic = (data[0] & 1) != 0;
+  in.extentsAnswered = (data[0] & 2) != 0;
+  in.systemDataAnswered = (data[0] & 4) != 0;
+  in.fill = (data[0] & 8) != 0 ? Repeat : Fill;
+  in.item = static_cast<int32_t>(DecodeFixed32(data + 1));
+  in.segmentNumber = static_cast<int32_t>(DecodeFixed32(data + 5));
+  in.statReturned = DecodeFixed16(data + 21);
+  in.extentsReturned = data[23] % (kExtentInfoRequestSize + 1);
+  in.systemReturned = data[24] % (kSystemDataRequestSize + 1);
+  in.extents = data + 9;
+  in.system = data + 13;
+  in.reply = data + kHeaderSize;
+  in.replySize = size - kHeaderSize;
+
+  Reported first = ReportOnce(in, false);
+  Reported second = ReportOnce(in, true);
+  const int header = in.classic ? kLegacyHeaderSize : kFileStatHeaderSize;
+  if (in.statReturned >= header &&
+      (first.value != second.value || first.lineSize != second.lineSize ||
+       std::memcmp(first.line, second.line, first.lineSize) != 0)) {
+    std::fprintf(stderr, "fuzz_stat: the reports differ:\n%.*s%.*s",
+                 static_cast<int>(first.lineSize), first.line,
+                 static_cast<int>(second.lineSize), second.line);
+    __builtin_trap();
+  }
+  std::free(first.line);
+  std::free(second.line);
   return 0;
 }
