@@ -194,6 +194,13 @@ find_program(FILEPEEK_MANDOC mandoc)
 find_program(FILEPEEK_DPKG_DEB dpkg-deb)
 find_program(FILEPEEK_READELF NAMES readelf ${CMAKE_READELF})
 mark_as_advanced(FILEPEEK_GROFF FILEPEEK_MANDOC FILEPEEK_DPKG_DEB FILEPEEK_READELF)
+# A tool not found reaches the scripts as an empty argument, which they read
+# as missing, never as the name "...-NOTFOUND".
+foreach(_tool GROFF MANDOC DPKG_DEB READELF)
+  if(NOT FILEPEEK_${_tool})
+    set(FILEPEEK_${_tool} "")
+  endif()
+endforeach()
 
 # groff (Debian's groff-base) renders the page with every warning on; mandoc,
 # where installed, lints it as well.
