@@ -244,6 +244,14 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       "${FILEPEEK_PACKAGE_CONTACT}" "${FILEPEEK_DPKG_DEB}")
   set_tests_properties(packages-deb PROPERTIES
     FIXTURES_REQUIRED "filepeek_packages;filepeek_install" SKIP_RETURN_CODE 77)
+  # lintian judges the package that is published, never a sanitizer build's.
+  if(NOT FILEPEEK_SANITIZE)
+    add_test(NAME packages-deb-lintian
+      COMMAND sh ${_filepeek_package_tests}/check_lintian.sh
+        "${CPACK_PACKAGE_DIRECTORY}" "${PROJECT_VERSION}")
+    set_tests_properties(packages-deb-lintian PROPERTIES
+      FIXTURES_REQUIRED filepeek_packages SKIP_RETURN_CODE 77)
+  endif()
 endif()
 add_test(NAME packages-tgz
   COMMAND sh ${_filepeek_package_tests}/check_tgz.sh
