@@ -80,7 +80,6 @@ foreach(_case
   list(GET _case 0 _what)
   list(GET _case 1 _markdown)
   list(GET _case 2 _expected)
-  string(REPLACE "\\n" "\n" _markdown "${_markdown}")
   filepeek_debian_changelog("${_markdown}" tool "Jane Doe <jane@example.org>" _actual _error)
   expect_equal("${_what}: the error" "${_error}" "${_expected}")
 endforeach()
