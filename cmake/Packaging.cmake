@@ -1,23 +1,50 @@
 # Shipping the tool: the version header, the manual page, the install rules,
 # the packages (CPack) and the tests that check them.
 #
-#   cmake --install build                    the program, filepeek(1), README.md
-#                                            and LICENSE under the prefix
+#   cmake --install build                    the program, filepeek(1) and the
+#                                            papers under the prefix (below)
 #   cmake --build build --target package     build/packages/: filepeek_1.0.0_amd64.deb
 #                                            and filepeek-1.0.0-Linux.tar.gz, or from
 #                                            a Windows build filepeek-1.0.0-win32.zip
+#
+# Every package holds exactly what `cmake --install` installs, byte for byte:
+# the packages are made from an install, and the package tests compare each
+# one, unpacked, with an install tree. On Linux that is what Debian asks of a
+# package, so that the .deb passes lintian and the .tar.gz carries the same:
+#   bin/filepeek                         stripped, with no run path
+#   share/man/man1/filepeek.1.gz         compressed with gzip -9n
+#   share/doc/filepeek/README.md
+#   share/doc/filepeek/copyright         the license, in Debian's DEP-5 format
+#   share/doc/filepeek/changelog.gz      CHANGELOG.md as a Debian changelog
+# On Windows, one folder: filepeek.exe (stripped), README.md and LICENSE.
 #
 # The stand-in engine (standin/) has no install rule and is in no package: it
 # is a test double and must never take the place of the engine's own
 # interface library.
 
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianDocuments.cmake)
 
 # --- The version: --version prints what project() set ----------------------
 
 configure_file(${PROJECT_SOURCE_DIR}/cli/version.h.in
   ${CMAKE_BINARY_DIR}/generated/cli/version.h @ONLY)
 target_include_directories(filepeek_cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+
+# --- The maintainer the packages name ----------------------------------------
+
+# Debian wants "Name <address>". The default names the authors at an address
+# under .invalid, a name that no mail can ever reach (RFC 2606): this source
+# tree has no mailbox of its own. Whoever publishes the packages names
+# themselves: -DFILEPEEK_PACKAGE_CONTACT="Jane Doe <jane@example.org>".
+set(FILEPEEK_PACKAGE_CONTACT "The filepeek authors <authors@filepeek.invalid>" CACHE STRING
+  "Maintainer named in the packages and their changelog, as \"Name <address>\"")
+if(NOT FILEPEEK_PACKAGE_CONTACT MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
+  message(FATAL_ERROR "FILEPEEK_PACKAGE_CONTACT is \"${FILEPEEK_PACKAGE_CONTACT}\": "
+    "the packages need \"Name <address>\": set it, as in "
+    "-DFILEPEEK_PACKAGE_CONTACT=\"Jane Doe <jane@example.org>\", or leave it "
+    "to its default with -UFILEPEEK_PACKAGE_CONTACT")
+endif()
 
 # --- Install ----------------------------------------------------------------
 
@@ -33,24 +60,78 @@ endif()
 # The installed program keeps no run path: it finds the engine's library by
 # the loader's usual search only, never a stand-in beside a build. The build's
 # "$ORIGIN" is set by hand (CMakeLists.txt), so it is removed by hand too.
+# It is stripped, as Debian's packages are (dh_strip's options: no symbols,
+# no .comment, no .note): users have no use for the symbols, and the build
+# folder keeps the unstripped program. Every install strips it, not only the
+# packages' (CPACK_STRIP_FILES), so that an install and each package hold the
+# same program. A Windows program's header carries the time it was written,
+# which strip sets anew: SOURCE_DATE_EPOCH=0 writes 0 instead, so that every
+# install gives the same bytes.
 install(TARGETS filepeek RUNTIME DESTINATION ${_filepeek_bindir})
+set(_installed_program
+  "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_filepeek_bindir}/$<TARGET_FILE_NAME:filepeek>")
 if(NOT WIN32)
-  install(CODE "file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_filepeek_bindir}/filepeek\")")
+  install(CODE "file(RPATH_REMOVE FILE \"${_installed_program}\")")
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${_filepeek_docdir})
+if(CMAKE_STRIP)
+  if(WIN32)
+    set(_strip_options "")
+  else()
+    set(_strip_options "--remove-section=.comment --remove-section=.note")
+  endif()
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0
+    \"${CMAKE_STRIP}\" ${_strip_options} \"${_installed_program}\"
+  RESULT_VARIABLE _filepeek_strip_status)
+if(NOT _filepeek_strip_status EQUAL 0)
+  message(FATAL_ERROR \"${CMAKE_STRIP} cannot strip ${_installed_program}\")
+endif()")
+endif()
 
-# The manual page, its footer carrying the version.
-if(NOT WIN32)
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${_filepeek_docdir})
+else()
+  # The manual page, its footer carrying the version, and Debian's two papers
+  # (cmake/DebianDocuments.cmake): the copyright file, which holds LICENSE's
+  # text, so that LICENSE itself is not installed, and the changelog made
+  # from CHANGELOG.md. gzip -9n compresses best and stores neither name nor
+  # time, so that the same sources give the same bytes.
+  find_program(FILEPEEK_GZIP gzip REQUIRED)
+  mark_as_advanced(FILEPEEK_GZIP)
   set(FILEPEEK_MANUAL_PAGE ${CMAKE_CURRENT_BINARY_DIR}/doc/filepeek.1)
   configure_file(${PROJECT_SOURCE_DIR}/doc/filepeek.1.in ${FILEPEEK_MANUAL_PAGE} @ONLY)
-  install(FILES ${FILEPEEK_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE _license)
+  filepeek_debian_copyright("${_license}" _copyright)
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright CONTENT "${_copyright}")
+
+  file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md _changes)
+  filepeek_debian_changelog("${_changes}" filepeek "${FILEPEEK_PACKAGE_CONTACT}" _changelog _error)
+  if(_error)
+    message(FATAL_ERROR "CHANGELOG.md: ${_error}")
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog CONTENT "${_changelog}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+
+  foreach(_paper filepeek.1 changelog)
+    execute_process(
+      COMMAND ${FILEPEEK_GZIP} -9n -c ${CMAKE_CURRENT_BINARY_DIR}/doc/${_paper}
+      OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/doc/${_paper}.gz
+      RESULT_VARIABLE _status)
+    if(NOT _status EQUAL 0)
+      message(FATAL_ERROR "${FILEPEEK_GZIP} -9n cannot compress doc/${_paper}")
+    endif()
+  endforeach()
+
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/filepeek.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md
+    ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+    DESTINATION ${_filepeek_docdir})
 endif()
 
 # --- Packages ---------------------------------------------------------------
-
-set(FILEPEEK_PACKAGE_CONTACT "The filepeek authors" CACHE STRING
-  "Maintainer named in the packages (Debian: \"Name <address>\")")
 
 set(CPACK_PACKAGE_NAME filepeek)
 set(CPACK_PACKAGE_VENDOR "The filepeek authors")
@@ -58,16 +139,17 @@ set(CPACK_PACKAGE_CONTACT "${FILEPEEK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "report one fact about a Btrieve data file as a line and an exit status")
-set(CPACK_PACKAGE_DESCRIPTION
-  "filepeek asks the Btrieve engine, through its client interface library \
-(libw3btrv7.so), for a data file's statistics and reports one of them - the \
-page size, the record count, a file flag, an attribute of one key segment - \
-as one line on standard output and as the exit status, so that scripts can \
+# Its lines as the .deb shows them, each within 80 columns (Debian's limit).
+set(CPACK_PACKAGE_DESCRIPTION "\
+filepeek asks the Btrieve engine, through its client interface library
+(libw3btrv7.so), for a data file's statistics and reports one of them - the
+page size, the record count, a file flag, an attribute of one key segment -
+as one line on standard output and as the exit status, so that scripts can
 branch on it. The engine itself is not part of this package.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
-set(CPACK_STRIP_FILES OFF)  # the packaged program is the installed one, byte for byte
+set(CPACK_STRIP_FILES OFF)  # every install strips the program (above): no second strip
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -112,6 +194,13 @@ find_program(FILEPEEK_MANDOC mandoc)
 find_program(FILEPEEK_DPKG_DEB dpkg-deb)
 find_program(FILEPEEK_READELF NAMES readelf ${CMAKE_READELF})
 mark_as_advanced(FILEPEEK_GROFF FILEPEEK_MANDOC FILEPEEK_DPKG_DEB FILEPEEK_READELF)
+# A tool not found reaches the scripts as an empty argument, which they read
+# as missing, never as the name "...-NOTFOUND".
+foreach(_tool GROFF MANDOC DPKG_DEB READELF)
+  if(NOT FILEPEEK_${_tool})
+    set(FILEPEEK_${_tool} "")
+  endif()
+endforeach()
 
 # groff (Debian's groff-base) renders the page with every warning on; mandoc,
 # where installed, lints it as well.
@@ -120,12 +209,18 @@ add_test(NAME manual-page
     "${FILEPEEK_MANUAL_PAGE}" "${PROJECT_VERSION}" "$<TARGET_FILE:filepeek>"
     "${PROJECT_SOURCE_DIR}/README.md" "${FILEPEEK_GROFF}" "${FILEPEEK_MANDOC}")
 
+# Debian's copyright file and changelog, made from small texts.
+add_test(NAME packages-debian-documents
+  COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/DebianDocuments.cmake
+    -P ${_filepeek_package_tests}/debian_documents_test.cmake)
+
 # What `cmake --install` puts under a prefix: the reference the packages are
 # compared with.
 add_test(NAME packages-install
   COMMAND sh ${_filepeek_package_tests}/check_install.sh
     "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}" "${_filepeek_scratch}/install"
-    "${PROJECT_SOURCE_DIR}" "${FILEPEEK_READELF}")
+    "${PROJECT_SOURCE_DIR}" "${FILEPEEK_READELF}" "${FILEPEEK_GZIP}"
+    "${PROJECT_VERSION}" "${FILEPEEK_PACKAGE_CONTACT}")
 set_tests_properties(packages-install PROPERTIES FIXTURES_SETUP filepeek_install)
 
 # Makes the packages, as `cmake --build build --target package` does.
@@ -137,16 +232,26 @@ add_test(NAME packages-make
 set_tests_properties(packages-make PROPERTIES FIXTURES_SETUP filepeek_packages
   RESOURCE_LOCK filepeek_cpack)
 
-set(_filepeek_package_common
-  "${_filepeek_scratch}/install" "${PROJECT_VERSION}" "${PROJECT_SOURCE_DIR}"
-  "$<TARGET_FILE_DIR:w3btrv7>" "${FILEPEEK_READELF}")
+# Each package, unpacked, against the install tree (common.sh,
+# expect_package), with what is its own alone: the .deb's fields, the
+# tarball's top folder.
+set(_filepeek_package_common "${_filepeek_scratch}/install" "$<TARGET_FILE_DIR:w3btrv7>"
+  "${PROJECT_SOURCE_DIR}/samples/customers.dat" "${PROJECT_VERSION}")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_test(NAME packages-deb
     COMMAND sh ${_filepeek_package_tests}/check_deb.sh
       "${CPACK_PACKAGE_DIRECTORY}" "${_filepeek_scratch}/deb" ${_filepeek_package_common}
-      "${FILEPEEK_DPKG_DEB}")
+      "${FILEPEEK_PACKAGE_CONTACT}" "${FILEPEEK_DPKG_DEB}")
   set_tests_properties(packages-deb PROPERTIES
     FIXTURES_REQUIRED "filepeek_packages;filepeek_install" SKIP_RETURN_CODE 77)
+  # lintian judges the package that is published, never a sanitizer build's.
+  if(NOT FILEPEEK_SANITIZE)
+    add_test(NAME packages-deb-lintian
+      COMMAND sh ${_filepeek_package_tests}/check_lintian.sh
+        "${CPACK_PACKAGE_DIRECTORY}" "${PROJECT_VERSION}")
+    set_tests_properties(packages-deb-lintian PROPERTIES
+      FIXTURES_REQUIRED filepeek_packages SKIP_RETURN_CODE 77)
+  endif()
 endif()
 add_test(NAME packages-tgz
   COMMAND sh ${_filepeek_package_tests}/check_tgz.sh

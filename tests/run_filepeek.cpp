@@ -52,6 +52,9 @@ Outcome RunFilepeek(const std::vector<std::string>& arguments, const RunOptions&
   static int runs = 0;
   fs::path scratch = fs::path(testing::TempDir()) /
                     ("filepeek-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+  // A folder of that name may be left by an earlier process of the same id,
+  // and the stand-in appends to its call log: each run starts from nothing.
+  fs::remove_all(scratch);
   fs::create_directories(scratch);
   std::string outPath = (scratch / "out").string();
   std::string errPath = (scratch / "err").string();

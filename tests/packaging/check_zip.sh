@@ -1,8 +1,8 @@
 #!/bin/sh
 # The Windows .zip, made by CPack from the i686 cross build of the Windows
-# leg: one top folder holding filepeek.exe, README.md and LICENSE and nothing
-# else (never the stand-in w3btrv7.dll), the program being the one
-# `cmake --install` installs, a 32-bit Windows program.
+# leg: one top folder holding exactly what `cmake --install` installs from
+# that build, which is filepeek.exe, README.md and LICENSE (never the
+# stand-in w3btrv7.dll); the program a stripped 32-bit Windows program.
 # Usage: check_zip.sh CPACK CMAKE I686-BUILD-FOLDER SCRATCH VERSION SOURCE-FOLDER OBJDUMP
 # An empty build folder means the Windows leg is off or cannot run here.
 set -u
@@ -17,7 +17,7 @@ objdump=$7
 
 if [ -z "$build" ]; then
   echo "The Windows leg is off or its MinGW-w64 cross compilers are missing:" \
-    "no i686 build to package (README, Windows)."
+    "no i686 build to package (doc/DEVELOPING.md, The Windows leg of the tests)."
   exit 77
 fi
 [ -f "$build/filepeek.exe" ] || fail "no $build/filepeek.exe: build first"
@@ -31,17 +31,21 @@ top=filepeek-$version-win32
 zip=$scratch/packages/$top.zip
 [ -f "$zip" ] || { ls -l "$scratch/packages"; fail "no $zip"; }
 
-(cd "$scratch/root" && "$cmake" -E tar xf "$zip") || fail "cannot unpack $zip"
-expect_files "$scratch/root" "$top/filepeek.exe" "$top/README.md" "$top/LICENSE"
-expect_no_standin "$scratch/root"
-
 "$cmake" --install "$build" --prefix "$scratch/install" || fail "cmake --install $build failed"
-expect_same "$scratch/root/$top/filepeek.exe" "$scratch/install/filepeek.exe" \
-  "the packaged program must be the one cmake --install installs"
-expect_same "$scratch/root/$top/README.md" "$source/README.md" "README"
-expect_same "$scratch/root/$top/LICENSE" "$source/LICENSE" "LICENSE"
+expect_files "$scratch/install" filepeek.exe README.md LICENSE
+expect_same "$scratch/install/README.md" "$source/README.md" "README"
+expect_same "$scratch/install/LICENSE" "$source/LICENSE" "LICENSE"
+
+(cd "$scratch/root" && "$cmake" -E tar xf "$zip") || fail "cannot unpack $zip"
+[ "$(ls -A "$scratch/root")" = "$top" ] ||
+  fail "$zip holds more than its one top folder $top: $(ls -A "$scratch/root")"
+expect_same_tree "$scratch/root/$top" "$scratch/install" "$scratch"
+expect_no_standin "$scratch/root"
 if [ -n "$objdump" ]; then
-  "$objdump" -f "$scratch/root/$top/filepeek.exe" | grep -q 'file format pei-i386' ||
-    fail "$top/filepeek.exe is not a 32-bit Windows program: $("$objdump" -f "$scratch/root/$top/filepeek.exe")"
+  program=$scratch/root/$top/filepeek.exe
+  "$objdump" -f "$program" | grep -q 'file format pei-i386' ||
+    fail "$top/filepeek.exe is not a 32-bit Windows program: $("$objdump" -f "$program")"
+  "$objdump" -t "$program" | grep -qx 'no symbols' ||
+    fail "$top/filepeek.exe is not stripped: $("$objdump" -t "$program" | head -n 5)"
 fi
 echo "$zip checked"

@@ -25,6 +25,24 @@ expect_files() {
   fi
 }
 
+# Every file and link under a folder, sorted, each after its mode as ls -l
+# shows it ("-rwxr-xr-x bin/filepeek").
+list_modes() {
+  list_files "$1" | while IFS= read -r file; do
+    printf '%s %s\n' "$(cd "$1" && ls -ld "./$file" | cut -c1-10)" "$file"
+  done
+}
+
+# expect_same_tree UNPACKED INSTALLED SCRATCH: the unpacked package holds
+# exactly the installed files, each with the same mode and the same bytes.
+expect_same_tree() {
+  list_modes "$2" >"$3/installed-files"
+  list_modes "$1" >"$3/packaged-files"
+  diff -u "$3/installed-files" "$3/packaged-files" ||
+    fail "$1 does not hold the files of the install tree $2, with their modes (diff above)"
+  diff -r "$2" "$1" || fail "$1 differs from the install tree $2 (diff above)"
+}
+
 # The stand-in engine must never ship: it would take the place of the
 # engine's own interface library.
 expect_no_standin() {
@@ -39,6 +57,17 @@ expect_no_run_path() {
   echo "$dynamic" | grep -q '(NEEDED)' || fail "readelf -d $2 shows no NEEDED entry: $dynamic"
   if echo "$dynamic" | grep -E '\((RPATH|RUNPATH)\)'; then
     fail "$2 keeps a run path: it must find the engine by the loader's search alone"
+  fi
+}
+
+# expect_stripped READELF PROGRAM: no symbol table, no debugging sections and
+# no .comment, as Debian's packages are stripped.
+expect_stripped() {
+  [ -n "$1" ] || fail "readelf not found (Debian: binutils): stripping cannot be checked"
+  sections=$("$1" -S -W "$2") || fail "readelf -S $2 failed"
+  echo "$sections" | grep -q '\.text' || fail "readelf -S $2 shows no .text section: $sections"
+  if echo "$sections" | grep -E ' \.(symtab|debug_[a-z_]*|comment) '; then
+    fail "$2 is not stripped"
   fi
 }
 
@@ -97,4 +126,20 @@ expect_runs_from_package() {
     >"$scratch/out" 2>"$scratch/err" || status=$?
   expect_run "$program with the stand-in on LD_LIBRARY_PATH" 7 \
     '\nBtrieve Information for customers.dat\n\nNumber of Segments: 7\n\n' ''
+}
+
+# expect_package UNPACKED-PREFIX INSTALL-PREFIX SCRATCH STANDIN-FOLDER SAMPLE
+# A package unpacked, its files under the prefix it installs to: exactly the
+# install tree, no stand-in, and its program runs from there. The install
+# tree's own checks (no run path, stripped) hold for it byte for byte.
+expect_package() {
+  expect_same_tree "$1" "$2" "$3"
+  expect_no_standin "$1"
+  expect_runs_from_package "$1/bin/filepeek" "$3" "$4" "$5"
+}
+
+# deb_file FOLDER VERSION: the name CPack gives the .deb in FOLDER.
+deb_file() {
+  arch=$(dpkg --print-architecture) || fail "dpkg --print-architecture failed"
+  echo "$1/filepeek_$2_$arch.deb"
 }

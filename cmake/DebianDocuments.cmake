@@ -1,0 +1,120 @@
+# The two documents Debian asks of every package, made from the project's own
+# files so that each fact is written once (cmake/Packaging.cmake installs
+# them in share/doc/filepeek/):
+#
+#   filepeek_debian_copyright(LICENSE-TEXT OUT)
+#       the machine-readable copyright file (Debian's DEP-5 format) that
+#       LICENSE's notice and permission text make;
+#   filepeek_debian_changelog(MARKDOWN PACKAGE CONTACT OUT ERROR)
+#       a Debian changelog with one entry for each "## VERSION — YYYY-MM-DD"
+#       section of CHANGELOG.md, newest first as there; ERROR is empty, or
+#       says what in the Markdown cannot be read.
+#
+# Both work on whole texts, never on CMake lists: a list would split a line
+# at its ";" and keep lines together inside "[...]".
+
+# "YYYY-MM-DD" as Debian changelogs write a date (RFC 2822, at midnight UTC),
+# its weekday included: "Sat, 12 Dec 2026 00:00:00 +0000".
+function(filepeek_rfc2822_date date out)
+  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "not a YYYY-MM-DD date: ${date}")
+  endif()
+  set(_day ${CMAKE_MATCH_3})
+  # "1MM - 100" reads 08 and 09 as decimal numbers.
+  math(EXPR _year "${CMAKE_MATCH_1}")
+  math(EXPR _month "1${CMAKE_MATCH_2} - 100")
+  math(EXPR _mday "1${_day} - 100")
+  # Sakamoto's rule: 0 is Sunday.
+  set(_month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR _index "${_month} - 1")
+  list(GET _month_offsets ${_index} _offset)
+  if(_month LESS 3)
+    math(EXPR _year "${_year} - 1")
+  endif()
+  math(EXPR _weekday
+    "(${_year} + ${_year} / 4 - ${_year} / 100 + ${_year} / 400 + ${_offset} + ${_mday}) % 7")
+  set(_weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET _weekdays ${_weekday} _weekday_name)
+  list(GET _months ${_index} _month_name)
+  set(${out} "${_weekday_name}, ${_day} ${_month_name} ${CMAKE_MATCH_1} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+# LICENSE reads "<title>", a blank line, "Copyright (c) <years> <holders>", a
+# blank line, then the permission text. DEP-5 writes that text under
+# "License:", each line indented by one blank and each empty line as " .".
+function(filepeek_debian_copyright license out)
+  if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
+    message(FATAL_ERROR "LICENSE holds no line \"Copyright (c) ...\" followed by its text")
+  endif()
+  set(_holders "${CMAKE_MATCH_1}")
+  string(STRIP "${CMAKE_MATCH_2}" _text)
+  string(REPLACE "\n\n" "\n.\n" _text "${_text}")
+  string(REPLACE "\n" "\n " _text "${_text}")
+  set(${out} "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: filepeek
+
+Files: *
+Copyright: ${_holders}
+License: Expat
+ ${_text}
+" PARENT_SCOPE)
+endfunction()
+
+# Cuts TEXT at the first SEPARATOR: BEFORE gets what precedes it, AFTER what
+# follows its first character (the rest of a separator "\n## " starts the next
+# section). Without SEPARATOR, BEFORE gets all and AFTER nothing.
+function(_filepeek_cut text separator before after)
+  string(FIND "${text}" "${separator}" _at)
+  if(_at EQUAL -1)
+    set(${before} "${text}" PARENT_SCOPE)
+    set(${after} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${text}" 0 ${_at} _before)
+  math(EXPR _at "${_at} + 1")
+  string(SUBSTRING "${text}" ${_at} -1 _after)
+  set(${before} "${_before}" PARENT_SCOPE)
+  set(${after} "${_after}" PARENT_SCOPE)
+endfunction()
+
+function(filepeek_debian_changelog markdown package contact out error)
+  set(${error} "" PARENT_SCOPE)
+  # Everything before the first "## " heading is the file's preamble.
+  string(FIND "\n${markdown}" "\n## " _start)
+  if(_start EQUAL -1)
+    set(${error} "no \"## VERSION — YYYY-MM-DD\" heading" PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${markdown}" ${_start} -1 _rest)
+
+  set(_result "")
+  while(NOT _rest STREQUAL "")
+    # One section: its heading line, then its text up to the next heading.
+    _filepeek_cut("${_rest}" "\n" _heading _rest)
+    if(NOT _heading MATCHES "^## ([0-9][^ ]*) — ([0-9-]+)$")
+      set(${error} "a heading that is not \"## VERSION — YYYY-MM-DD\": ${_heading}" PARENT_SCOPE)
+      return()
+    endif()
+    set(_version "${CMAKE_MATCH_1}")
+    set(_day "${CMAKE_MATCH_2}")
+    if(NOT _day MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+      set(${error} "a date that is not YYYY-MM-DD: ${_heading}" PARENT_SCOPE)
+      return()
+    endif()
+    filepeek_rfc2822_date("${_day}" _date)
+    _filepeek_cut("${_rest}" "\n## " _text _rest)
+    # Debian's change lines begin with two blanks; empty lines stay empty.
+    string(STRIP "${_text}" _text)
+    string(REGEX REPLACE "\n([^\n])" "\n  \\1" _text "${_text}")
+    string(APPEND _result "${package} (${_version}) unstable; urgency=medium
+
+  ${_text}
+
+ -- ${contact}  ${_date}
+
+")
+  endwhile()
+  string(STRIP "${_result}" _result)
+  set(${out} "${_result}\n" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Debian's own checker, lintian, on the .deb: any error or warning fails, and
+# lintian's words are shown as it wrote them. Its informational tags (I:) do
+# not count. Where lintian is missing the check is skipped (77, as CTest
+# reads it), saying how to get it; with the environment variable CI set it
+# fails instead: CI installs lintian and must run it.
+# Usage: check_lintian.sh PACKAGE-FOLDER VERSION
+set -u
+. "$(dirname "$0")/common.sh"
+packages=$1
+version=$2
+
+if ! lintian=$(command -v lintian); then
+  install="apt-get install lintian"
+  if [ -n "${CI:-}" ]; then
+    fail "lintian not found, and CI is set: CI must check the .deb with it. To install it: $install"
+  fi
+  echo "lintian not found: the .deb is not checked against Debian's policy here. To check it: $install"
+  exit 77
+fi
+deb=$(deb_file "$packages" "$version")
+[ -f "$deb" ] || { ls -l "$packages"; fail "no $deb"; }
+
+# Neither a configuration file nor LINTIAN_* variables nor a user's profiles
+# may hide a tag. --allow-root: lintian, run as root (as CI does), otherwise
+# says it does not like to be.
+status=0
+output=$("$lintian" --no-cfg --ignore-lintian-env --no-user-dirs --allow-root \
+  --fail-on error,warning "$deb" 2>&1) || status=$?
+[ -z "$output" ] || printf '%s\n' "$output"
+if [ "$status" -ne 0 ] || printf '%s\n' "$output" | grep -Eq '^[EW]: '; then
+  fail "lintian finds fault with $deb (exit status $status; its words above)"
+fi
+echo "$deb: lintian reports no error and no warning ($("$lintian" --print-version))"
