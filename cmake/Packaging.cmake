@@ -37,8 +37,14 @@ target_include_directories(filepeek_cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/gene
 # under .invalid, a name that no mail can ever reach (RFC 2606): this source
 # tree has no mailbox of its own. Whoever publishes the packages names
 # themselves: -DFILEPEEK_PACKAGE_CONTACT="Jane Doe <jane@example.org>".
-set(FILEPEEK_PACKAGE_CONTACT "The filepeek authors <authors@filepeek.invalid>" CACHE STRING
+set(_filepeek_default_contact "The filepeek authors <authors@filepeek.invalid>")
+set(FILEPEEK_PACKAGE_CONTACT "${_filepeek_default_contact}" CACHE STRING
   "Maintainer named in the packages and their changelog, as \"Name <address>\"")
+# A build folder configured before the default had an address holds the old
+# default, which nobody chose: it takes the new one.
+if(FILEPEEK_PACKAGE_CONTACT STREQUAL "The filepeek authors")
+  set_property(CACHE FILEPEEK_PACKAGE_CONTACT PROPERTY VALUE "${_filepeek_default_contact}")
+endif()
 if(NOT FILEPEEK_PACKAGE_CONTACT MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
   message(FATAL_ERROR "FILEPEEK_PACKAGE_CONTACT is \"${FILEPEEK_PACKAGE_CONTACT}\": "
     "the packages need \"Name <address>\": set it, as in "
