@@ -10,10 +10,10 @@ namespace {
 // On Windows every argument is examined, the file name too, so that an
 // option counts wherever it stands on the line: paths there seldom begin
 // with "/", and the file system ignores case, so upper-casing one changes
-// nothing for the engine. On POSIX every absolute path begins with "/": examined, it would be
-// upper-cased (and no longer found) or taken for an option ("/opt/x" for a
-// malformed owner option, "/srv/x" for /SR), so there the file name is left
-// as typed.
+// nothing for the engine. On POSIX every absolute path begins with "/":
+// examined, it would be upper-cased (and no longer found) or taken for an
+// option ("/opt/x" for a malformed owner option, "/srv/x" for /SR), so there
+// the file name is left as typed.
 #if defined(_WIN32)
 constexpr int kFirstOptionArgument = 1;
 #else

@@ -25,5 +25,4 @@ TEST(ExitStatusFor, PassesWhatFitsAndMapsTheRestToMinusOne) {
   for (const Case& c : cases) EXPECT_EQ(ExitStatusFor(c.value), c.status) << c.value;
 }
 
-
 }  // namespace
