@@ -37,6 +37,7 @@
 #include <cstring>
 
 #include "cli/run.h"
+#include "fuzz/answer_oracle.h"
 #include "engine/binding.h"
 #include "engine/call.h"
 #include "stat/coding.h"
@@ -175,18 +176,12 @@ bool BtrvExExpected() {
   return major > 13 || (major == 13 && revision >= 30);
 }
 
-// The value an Extended Stat item must report, read afresh from the bytes
-// its call returned; -1 when they do not hold what it needs.
-int64_t ExtendedStatOracle(const char* option) {
-  const bool extents = std::strncmp(option, "/EX", 3) == 0;
-  const Answered* a = LastAnswer(kOpExtendedStat, extents ? 1 : 0);
+// The Extended Stat reply an item reads: subfunction 1 for /EX, asked
+// before subfunction 2 for /SY and /S2.
+const Answered* ExtendedStatReplyFor(const char* option) {
+  const Answered* a = LastAnswer(kOpExtendedStat, std::strncmp(option, "/EX", 3) == 0 ? 1 : 0);
   if (a == nullptr) __builtin_trap();  // both questions are always asked
-  if (a->status != 0) return -1;
-  if (extents) return a->returned < 4 ? -1 : AsSigned32(DecodeFixed32(a->head));
-  if (a->returned < 1) return -1;
-  if (std::strncmp(option, "/SY", 3) == 0) return a->head[0] != 0;
-  if (a->head[0] == 0) return 0;  // /S2: no system data, no second form
-  return a->returned < 6 ? -1 : DecodeFixed16(a->head + 4) == 16;
+  return a;
 }
 
 // Checks the run against what the engine answered.
@@ -199,8 +194,8 @@ void CheckRun(const Request& request, int64_t value) {
   if (stat == nullptr && reported) __builtin_trap();
   if (stat != nullptr) {
     if ((ExtendedStatAnswer() != nullptr) != BtrvExExpected()) __builtin_trap();
-    const uint32_t header = stat->extended ? 32 : 16;
-    const bool usable = Filled(stat->status) && stat->returned >= header;
+    const bool usable =
+        Filled(stat->status) && stat->returned >= StatHeaderSize(stat->extended);
     if (reported != usable) __builtin_trap();
     if (!stat->extended && Filled(stat->status) && !usable &&
         value != -kStatusStatAnswerTooShort)
@@ -213,14 +208,15 @@ void CheckRun(const Request& request, int64_t value) {
     if (value != 0) __builtin_trap();
     return;
   }
-  const int64_t entry = stat->extended ? 24 : 16;
-  const int64_t held = (stat->returned - (stat->extended ? 32 : 16)) / entry;
+  const int64_t held = WholeEntriesIn(stat->returned, stat->extended);
   if (row->source == kFromSegments && value > held) __builtin_trap();
   if (row->source == kFromKeySpec && request.segmentNumber >= held && value != -1)
     __builtin_trap();
-  if ((row->source == kFromExtentInfo || row->source == kFromSystemData) &&
-      value != ExtendedStatOracle(row->option))
-    __builtin_trap();
+  if (row->source == kFromExtentInfo || row->source == kFromSystemData) {
+    const Answered* reply = ExtendedStatReplyFor(row->option);
+    if (value != ExtendedStatValue(row->option, reply->head, reply->returned, reply->status == 0))
+      __builtin_trap();
+  }
 }
 
 // What a run showed: standard output and error, and its value and status.

@@ -23,11 +23,13 @@
 // returned length (and every FileStat byte the conversion leaves) set to a
 // pattern, the second the inverse of the first. Wherever the Stat returned
 // its whole header, as the query requires, the two reports must be the same.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/answer_oracle.h"
 #include "stat/items.h"
 #include "stat/layout.h"
 #include "stat/replies.h"
@@ -69,27 +71,6 @@ void Pattern(unsigned char* buffer, int size, int from, bool inverse) {
     std::memcpy(buffer + from, patterns[inverse ? 1 : 0] + from, static_cast<size_t>(size - from));
 }
 
-// Whole entries within a returned length, as an engine's answer holds them.
-int64_t EntriesIn(int returned, int header, int entry, int fit) {
-  const int64_t entries = returned < header ? 0 : (returned - header) / entry;
-  return entries < fit ? entries : fit;
-}
-
-// The value an Extended Stat item must report, from the reply bytes the
-// engine returned; -1 when they do not hold the fields it reads.
-int64_t ExtendedStatOracle(const char* option, const uint8_t* extents, int extentsReturned,
-                           bool extentsAnswered, const uint8_t* system, int systemReturned,
-                           bool systemAnswered) {
-  if (std::strncmp(option, "/EX", 3) == 0) {
-    if (!extentsAnswered || extentsReturned < 4) return -1;
-    return static_cast<int32_t>(DecodeFixed32(extents));
-  }
-  if (!systemAnswered || systemReturned < 1) return -1;
-  if (std::strncmp(option, "/SY", 3) == 0) return system[0] != 0;
-  if (system[0] == 0) return 0;  // /S2: no system data, no second form of it
-  return systemReturned < 6 ? -1 : DecodeFixed16(system + 4) == 16;
-}
-
 struct Input {
   bool classic;
   bool extentsAnswered;
@@ -124,12 +105,12 @@ Reported ReportOnce(const Input& in, bool inverse) {
     Pattern(legacy, kLegacyStatSize, in.statReturned, inverse);
     // Whatever an earlier answer left in FileStat must not show through.
     Pattern(fileStat, kFileStatSize, 0, inverse);
-    held = EntriesIn(in.statReturned, 16, 16, kLegacyMaxKeySpecs);
+    held = std::min<int64_t>(WholeEntriesIn(in.statReturned, false), kLegacyMaxKeySpecs);
     keySpecs = ConvertLegacyStat(legacy, LegacyEntriesHeld(in.statReturned), fileStat);
   } else {
     in.fill(fileStat, kFileStatSize, in.reply, in.replySize);
     Pattern(fileStat, kFileStatSize, in.statReturned, inverse);
-    held = EntriesIn(in.statReturned, 32, 24, kFileStatMaxKeySpecs);
+    held = std::min<int64_t>(WholeEntriesIn(in.statReturned, true), kFileStatMaxKeySpecs);
     keySpecs = FileStatEntriesHeld(in.statReturned);
   }
   if (keySpecs < 0 || keySpecs > held) __builtin_trap();
@@ -174,9 +155,11 @@ Reported ReportOnce(const Input& in, bool inverse) {
         (in.segmentNumber < 0 || in.segmentNumber >= segments) && reported.value != -1)
       __builtin_trap();
     if ((row->source == kFromExtentInfo || row->source == kFromSystemData) &&
-        reported.value != ExtendedStatOracle(row->option, in.extents, in.extentsReturned,
-                                             in.extentsAnswered, in.system, in.systemReturned,
-                                             in.systemDataAnswered))
+        reported.value != (row->source == kFromExtentInfo
+                               ? ExtendedStatValue(row->option, in.extents, in.extentsReturned,
+                                                   in.extentsAnswered)
+                               : ExtendedStatValue(row->option, in.system, in.systemReturned,
+                                                   in.systemDataAnswered)))
       __builtin_trap();
   } else if (reported.value != 0) {
     __builtin_trap();
@@ -211,8 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Reported first = ReportOnce(in, false);
   Reported second = ReportOnce(in, true);
-  const int header = in.classic ? kLegacyHeaderSize : kFileStatHeaderSize;
-  if (in.statReturned >= header &&
+  if (in.statReturned >= StatHeaderSize(!in.classic) &&
       (first.value != second.value || first.lineSize != second.lineSize ||
        std::memcmp(first.line, second.line, first.lineSize) != 0)) {
     std::fprintf(stderr, "fuzz_stat: the reports differ:\n%.*s%.*s",
