@@ -12,9 +12,6 @@ program=$3
 readme=$4
 groff=$5
 mandoc=${6:-}
-# CMake names a program it did not find <NAME>-NOTFOUND.
-case $mandoc in *-NOTFOUND) mandoc= ;; esac
-case $groff in *-NOTFOUND) groff= ;; esac
 
 [ -f "$page" ] || fail "no manual page $page"
 [ -n "$groff" ] || fail "groff not found: apt-get install groff-base"
