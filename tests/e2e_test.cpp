@@ -96,6 +96,51 @@ TEST(EveryItem, ReportsTheSameThroughEitherStat) {
   }
 }
 
+// wide-extended.dat and wide-classic.dat describe the same file, its values
+// needing every byte of the extended fields and their sign; the classic
+// reply holds their low bits, widened and sign-extended by the conversion.
+// Flags are set apart from their neighbouring bits, each key flag alone.
+TEST(EveryItem, FullWidthsAndLoneFlagsThroughEitherStat) {
+  const struct {
+    const char* option;
+    const char* extendedLine;
+    int extendedStatus;
+    const char* classicLine;  // null: as through BTRVEX
+    int classicStatus;
+  } cases[] = {
+      {"/VE", "File Version: 278", 278, "File Version: 118", 118},
+      {"/RC", "Record Count: -4999999999", -1, "Record Count: -705032703", -705032703},
+      {"/RL", "Record Length: 65244", 65244, nullptr, 0},
+      {"/EX", "Number of Extents: 70000", 70000, nullptr, 0},
+      {"/SY", "System Data: Yes", 1, nullptr, 0},
+      {"/BT", "Blank Truncation: Yes", 1, nullptr, 0},
+      {"/KO", "Key Only Flag: Yes", 1, nullptr, 0},
+      {"/CR", "Compressed Records: No", 0, nullptr, 0},
+      {"/FT", "Free Space Threshold: 20", 20, nullptr, 0},
+      {"/SP0", "Position for Segment 0: 33026", 33026, nullptr, 0},
+      {"/SV0", "Unique Values for Segment 0: 4294967298", -1, "Unique Values for Segment 0: 2", 2},
+      {"/ST0", "Data Type for Segment 0: 510", 510, "Data Type for Segment 0: 254", 254},
+      {"/SD1", "Descending Key Flag for Segment 1: Yes", 1, nullptr, 0},
+      {"/SC2", "Case Insensitive Key Flag for Segment 2: Yes", 1, nullptr, 0},
+      {"/SN3", "Null Byte for Segment 3: 200", 200, nullptr, 0},
+      {"/SA4", "ACS for Segment 4: 240", 240, nullptr, 0},
+      {"/SU5", "Unique Key Flag for Segment 5: No", 0, nullptr, 0},
+      {"/SK5", "Key Number for Segment 5: 421", 421, "Key Number for Segment 5: 165", 165},
+  };
+  for (const char* file : {"wide-extended.dat", "wide-classic.dat"}) {
+    const bool classic = std::string(file) == "wide-classic.dat";
+    for (const auto& c : cases) {
+      const bool same = c.classicLine == nullptr;
+      const std::string line = classic && !same ? c.classicLine : c.extendedLine;
+      const int status = classic && !same ? c.classicStatus : c.extendedStatus;
+      Outcome o = RunFilepeek({file, c.option});
+      EXPECT_EQ(o.out, Heading(file) + line + "\n\n") << file << " " << c.option;
+      EXPECT_EQ(o.err, "") << file << " " << c.option;
+      EXPECT_EQ(o.status, Shell(status)) << file << " " << c.option;
+    }
+  }
+}
+
 // --- Runs, call by call -------------------------------------------------------
 
 const char* const kUsage =
