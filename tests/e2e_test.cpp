@@ -646,22 +646,29 @@ TEST(Limits, NoEngineLibraryFromTheCurrentFolder) {
   EXPECT_EQ(asked.status, Shell(4096));
 }
 
-TEST(Limits, EngineWithoutBtrvEx) {
+// Runs against the stand-in built in the given folder (a variant of it):
+// found there through LD_LIBRARY_PATH, or on Windows, which looks beside the
+// program before anywhere a variable can name, by a copy of the program
+// beside it, in a folder of the given name.
+RunOptions EngineIn(const std::string& engineFolder, const char* copyFolder) {
   RunOptions options;
   if (TestingWindowsProgram()) {
-    // Windows looks beside the program before anywhere a variable can name,
-    // so a copy of the program runs beside the engine without BTRVEX.
     namespace fs = std::filesystem;
-    fs::path folder = fs::path(testing::TempDir()) / "filepeek-no-btrvex";
+    fs::path folder = fs::path(testing::TempDir()) / copyFolder;
     fs::create_directories(folder);
     fs::path program = folder / fs::path(BuiltProgram()).filename();
     fs::copy_file(BuiltProgram(), program, fs::copy_options::overwrite_existing);
-    fs::copy_file(fs::path(EngineWithoutBtrvExFolder()) / "w3btrv7.dll", folder / "w3btrv7.dll",
+    fs::copy_file(fs::path(engineFolder) / "w3btrv7.dll", folder / "w3btrv7.dll",
                   fs::copy_options::overwrite_existing);
     options.program = program.string();
   } else {
-    options.libraryPath = EngineWithoutBtrvExFolder();
+    options.libraryPath = engineFolder;
   }
+  return options;
+}
+
+TEST(Limits, EngineWithoutBtrvEx) {
+  RunOptions options = EngineIn(EngineWithoutBtrvExFolder(), "filepeek-no-btrvex");
   Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
   EXPECT_EQ(o.err,
             "Version Call: Status=0, 13.30(T)\n"
@@ -671,6 +678,36 @@ TEST(Limits, EngineWithoutBtrvEx) {
   EXPECT_EQ(o.calls, std::string(kOpen) + kVersion1 +
                          "BTRCALL op=15 len=7001->80 key=255 keylen=255 status=0\n" +
                          kExtendedStats + kClose + kReset);
+}
+
+// A library of the engine's name that lacks the standard entry (it has
+// BTRVEX alone): said once, naming the entry and the library, with the
+// loader's reason; then every call answers 20, as without the library, and
+// nothing reaches BTRVEX.
+TEST(Limits, EngineWithoutTheStandardEntry) {
+  // The stand-in variants are built side by side in the build folder.
+  namespace fs = std::filesystem;
+  const std::string folder =
+      (fs::path(EngineWithoutBtrvExFolder()).parent_path() / "standin-no-standard-entry").string();
+  RunOptions options = EngineIn(folder, "filepeek-no-standard-entry");
+  Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
+  EXPECT_EQ(o.out,
+            "Op: 0, Buflen: 0, KeyNum: 0 Status: 20\n"
+            "Op: 28, Buflen: 4, KeyNum: 0 Status: 20\n");
+  // Windows looks the entry up by its ordinal; its loader's reason is an
+  // error number: 127, the procedure was not found.
+  const std::string first =
+      TestingWindowsProgram()
+          ? "filepeek: cannot find the entry #1 in w3btrv7.dll: Windows error 127\n"
+          : "filepeek: cannot find the entry BTRCALL in libw3btrv7.so: ";
+  EXPECT_EQ(o.err.substr(0, first.size()), first) << o.err;
+  if (!TestingWindowsProgram()) {
+    EXPECT_NE(o.err.substr(0, o.err.find('\n')).find("BTRCALL", first.size()), std::string::npos)
+        << "the loader's reason names the entry: " << o.err;
+  }
+  EXPECT_EQ(o.err.substr(o.err.find('\n') + 1), "Unable to Open File extended.dat - 20!\n");
+  EXPECT_EQ(o.status, Shell(-20));
+  EXPECT_EQ(o.calls, "");
 }
 
 }  // namespace
