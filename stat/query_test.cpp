@@ -33,6 +33,7 @@ struct Script {
   Answer statEx;      // the Stat through BTRVEX
   Answer extentInfo;  // Extended Stat, subfunction 1
   Answer systemData;  // Extended Stat, subfunction 2
+  Answer close;       // an engine may write even here
   bool hasBtrvEx;     // whether the library offers BTRVEX at all
 };
 
@@ -43,6 +44,16 @@ std::string gOperations;
 // Every byte the engine was offered after the Open: each data buffer as
 // offered, and the key buffer where it is the data buffer (the Reset).
 std::string gOfferedAfterOpen;
+
+// What the last call of each operation (Close, Reset; the Stat of either
+// entry) was offered.
+struct Offer {
+  void* data;
+  void* key;
+  uint32_t length;
+  int32_t keyNumber;  // as the entry received it
+};
+Offer gClose, gReset, gClassicStat;
 
 std::string Le16(unsigned value) {
   return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
@@ -79,8 +90,12 @@ Script GoodRun() {
 }
 
 int Serve(bool extended, uint16_t operation, void* dataBuffer, uint32_t* dataLength,
-          void* keyBuffer, uint8_t keyLength) {
+          void* keyBuffer, uint8_t keyLength, int32_t keyNumber) {
   ++gCalls;
+  const Offer offer = {dataBuffer, keyBuffer, *dataLength, keyNumber};
+  if (operation == kOpClose) gClose = offer;
+  if (operation == kOpReset) gReset = offer;
+  if (operation == kOpStat && !extended) gClassicStat = offer;
   if (!gOperations.empty()) gOperations += ' ';
   gOperations += std::to_string(operation) + (extended ? "x" : "");
   if (operation == kOpOpen) {
@@ -95,7 +110,8 @@ int Serve(bool extended, uint16_t operation, void* dataBuffer, uint32_t* dataLen
   if (operation == kOpStat) answer = extended ? &gScript.statEx : &gScript.stat;
   if (operation == kOpExtendedStat)
     answer = data[4] == 1 ? &gScript.extentInfo : &gScript.systemData;  // its subfunction
-  if (answer == nullptr) {  // Close and Reset answer nothing
+  if (operation == kOpClose) answer = &gScript.close;
+  if (answer == nullptr) {  // the Reset answers nothing
     *dataLength = 0;
     return 0;
   }
@@ -108,14 +124,14 @@ int Serve(bool extended, uint16_t operation, void* dataBuffer, uint32_t* dataLen
 
 int FILEPEEK_ENGINE_CALL Standard(uint16_t operation, void*, void* dataBuffer,
                                   uint32_t* dataLength, void* keyBuffer, uint8_t keyLength,
-                                  uint8_t) {
-  return Serve(false, operation, dataBuffer, dataLength, keyBuffer, keyLength);
+                                  uint8_t keyNumber) {
+  return Serve(false, operation, dataBuffer, dataLength, keyBuffer, keyLength, keyNumber);
 }
 
 int FILEPEEK_ENGINE_CALL Extended(uint16_t operation, void*, void* dataBuffer,
                                   uint32_t* dataLength, void* keyBuffer, uint8_t keyLength,
-                                  int32_t) {
-  return Serve(true, operation, dataBuffer, dataLength, keyBuffer, keyLength);
+                                  int32_t keyNumber) {
+  return Serve(true, operation, dataBuffer, dataLength, keyBuffer, keyLength, keyNumber);
 }
 
 }  // namespace
@@ -453,6 +469,62 @@ TEST(Query, OpenFailureIsSaidWithItsStatus) {
           << c.message;
     }
   }
+}
+
+// The Close keeps the length and key number the previous call left, but is
+// offered the general buffer (where the Reset is offered too): an engine
+// that writes there anyway leaves the Extended Stat replies as answered.
+TEST(Query, CloseOffersTheGeneralBufferWithWhatThePreviousCallLeft) {
+  const struct {
+    const char* name;
+    Answer systemData;
+    Answer stat;
+    int32_t keyNumber;  // the byte the standard entry receives
+    uint32_t length;
+  } cases[] = {
+      {"after the Extended Stats", {std::string(8, '\1'), kAsWritten, 0}, {}, 0, 8},
+      {"after a short Extended Stat", {std::string(5, '\1'), kAsWritten, 0}, {}, 0, 5},
+      {"after a failed classic Stat", {}, {ClassicStat(44), kAsWritten, 30}, 255, 44},
+  };
+  for (const auto& c : cases) {
+    gScript = GoodRun();
+    gScript.systemData = c.systemData;
+    if (c.stat.result != 0) {
+      gScript.statEx = {"", 0, 1};
+      gScript.stat = c.stat;
+    }
+    gScript.close = {std::string(8, '\xEE'), kAsWritten, 0};
+    gClose = {};
+    gClassicStat = {};
+    RunQuery(false);
+    ReleaseEngine();
+    EXPECT_EQ(gOperations, c.stat.result != 0 ? "0 26 15x 15 1 28" : "0 26 15x 65 65 1 28")
+        << c.name;
+    EXPECT_EQ(gClose.length, c.length) << c.name;
+    EXPECT_EQ(gClose.keyNumber, c.keyNumber) << c.name;
+    EXPECT_EQ(gClose.data, gReset.data) << c.name;
+    if (c.stat.result != 0) {
+      EXPECT_EQ(gClose.data, gClassicStat.data) << c.name;
+    } else {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(gReplies.systemData),
+                            c.systemData.bytes.size()),
+                c.systemData.bytes)
+          << c.name;
+    }
+  }
+}
+
+// The Reset is offered the general buffer as data and key buffer (never the
+// query's key buffer, gone with it), 4 bytes, key number 0.
+TEST(Query, ResetOffersTheGeneralBuffer) {
+  gScript = GoodRun();
+  RunQuery(false);
+  gReset = {};
+  ReleaseEngine();
+  EXPECT_EQ(gReset.data, gReset.key);
+  EXPECT_EQ(gReset.length, 4u);
+  EXPECT_EQ(gReset.keyNumber, 0);
+  EXPECT_NE(gReset.data, nullptr);
 }
 
 }  // namespace
