@@ -80,6 +80,144 @@ TEST(ArgumentLoop, SelectsItemSegmentAndTrace) {
   }
 }
 
+// One option word after the file name: what it selects. Item numbers are
+// the table's own (/VE is 1, /S2 is 34), written out so that a lookup that
+// lands on a neighbouring row fails; the row's name is checked beside it.
+struct WordCase {
+  const char* word;
+  int item;
+  const char* name;  // the item's option, "" for none
+  int32_t segment;
+  bool trace;
+  const char* owner;
+};
+
+TEST(ArgumentLoop, MatchesEveryOptionOnItsFirstThreeCharacters) {
+  const WordCase cases[] = {
+      // Every item, by a longer lower-case word that ends in a number: only
+      // the per-segment items read it, from the fourth character on.
+      {"/ve12", 1, "/VE", 0, false, ""},
+      {"/ps12", 2, "/PS", 0, false, ""},
+      {"/pr12", 3, "/PR", 0, false, ""},
+      {"/ko12", 4, "/KO", 0, false, ""},
+      {"/ex12", 5, "/EX", 0, false, ""},
+      {"/rc12", 6, "/RC", 0, false, ""},
+      {"/rl12", 7, "/RL", 0, false, ""},
+      {"/cr12", 8, "/CR", 0, false, ""},
+      {"/cp12", 9, "/CP", 0, false, ""},
+      {"/vr12", 10, "/VR", 0, false, ""},
+      {"/sy12", 11, "/SY", 0, false, ""},
+      {"/nk12", 12, "/NK", 0, false, ""},
+      {"/ns12", 13, "/NS", 0, false, ""},
+      {"/su12", 14, "/SU", 12, false, ""},
+      {"/sk12", 15, "/SK", 12, false, ""},
+      {"/ss12", 16, "/SS", 12, false, ""},
+      {"/sp12", 17, "/SP", 12, false, ""},
+      {"/sl12", 18, "/SL", 12, false, ""},
+      {"/st12", 19, "/ST", 12, false, ""},
+      {"/sf12", 20, "/SF", 12, false, ""},
+      {"/sv12", 21, "/SV", 12, false, ""},
+      {"/sn12", 22, "/SN", 12, false, ""},
+      {"/sa12", 23, "/SA", 12, false, ""},
+      {"/sm12", 24, "/SM", 12, false, ""},
+      {"/bt12", 25, "/BT", 0, false, ""},
+      {"/ft12", 26, "/FT", 0, false, ""},
+      {"/vs12", 27, "/VS", 0, false, ""},
+      {"/ud12", 28, "/UD", 0, false, ""},
+      {"/ib12", 29, "/IB", 0, false, ""},
+      {"/sr12", 30, "/SR", 12, false, ""},
+      {"/sd12", 31, "/SD", 12, false, ""},
+      {"/sc12", 32, "/SC", 12, false, ""},
+      {"/s012", 33, "/S0", 12, false, ""},
+      {"/s212", 34, "/S2", 0, false, ""},
+      // Longer words, either case.
+      {"/Ps", 2, "/PS", 0, false, ""},
+      {"/psize", 2, "/PS", 0, false, ""},
+      {"/PSX", 2, "/PS", 0, false, ""},
+      {"/NKEYS", 12, "/NK", 0, false, ""},
+      {"/s2x", 34, "/S2", 0, false, ""},
+      // The segment number is read from the fourth character, whatever it is.
+      {"/SKX2", 15, "/SK", 0, false, ""},
+      {"/SK12X", 15, "/SK", 12, false, ""},
+      {"/SK 12", 15, "/SK", 12, false, ""},
+      {"/sk\t-12", 15, "/SK", -12, false, ""},
+      {"/SD+7", 31, "/SD", 7, false, ""},
+      {"/SU-", 14, "/SU", 0, false, ""},
+      // The trace option: any word that begins with it.
+      {"/DE", 0, "", 0, true, ""},
+      {"/de", 0, "", 0, true, ""},
+      {"/DEBUG", 0, "", 0, true, ""},
+      {"/dEx", 0, "", 0, true, ""},
+      {"/DE12", 0, "", 0, true, ""},
+      {"/DESK2", 0, "", 0, true, ""},  // the trace option, not /SK
+      // Words that match nothing: too short, a neighbour, no "/" form.
+      {"/D", 0, "", 0, false, ""},
+      {"/DF", 0, "", 0, false, ""},
+      {"/DB", 0, "", 0, false, ""},
+      {"/ED", 0, "", 0, false, ""},
+      {"/D E", 0, "", 0, false, ""},
+      {"-DE", 0, "", 0, false, ""},
+      {"-de", 0, "", 0, false, ""},
+      {"-debug", 0, "", 0, false, ""},
+      {"DEBUG", 0, "", 0, false, ""},
+      {"/P", 0, "", 0, false, ""},
+      {"/PT", 0, "", 0, false, ""},
+      {"/PAGESIZE", 0, "", 0, false, ""},
+      {"/S", 0, "", 0, false, ""},
+      {"/SZ", 0, "", 0, false, ""},
+      {"/S1", 0, "", 0, false, ""},
+      {"/S3", 0, "", 0, false, ""},
+      {"/SO", 0, "", 0, false, ""},  // the letter O, not the digit
+      {"/", 0, "", 0, false, ""},
+      {"-", 0, "", 0, false, ""},
+      {"", 0, "", 0, false, ""},
+      {"PS", 0, "", 0, false, ""},
+      {"-PS", 0, "", 0, false, ""},
+      {"-sk2", 0, "", 0, false, ""},
+      {"\\PS", 0, "", 0, false, ""},
+      {"//PS", 0, "", 0, false, ""},
+      {" /PS", 0, "", 0, false, ""},
+      {"x/PS", 0, "", 0, false, ""},
+      // An owner option is never an item nor the trace, whatever its text.
+      {"/O=/PS", 0, "", 0, false, "/PS"},
+      {"-o=/de", 0, "", 0, false, "/de"},
+      {"/o=/SK2", 0, "", 0, false, "/SK2"},
+  };
+  for (const WordCase& c : cases) {
+    const std::string word = c.word;
+    Parsed run({"f.dat", word});
+    EXPECT_TRUE(run.ok) << word;
+    EXPECT_EQ(run.request.reportItem, c.item) << word;
+    const ReportItemRow* row = ItemRow(run.request.reportItem);
+    EXPECT_STREQ(row != nullptr ? row->option : "", c.name) << word;
+    EXPECT_EQ(run.request.segmentNumber, c.segment) << word;
+    EXPECT_EQ(run.request.trace, c.trace) << word;
+    EXPECT_EQ(run.Owner(), c.owner) << word;
+  }
+}
+
+// An option word is upper-cased in place, matched or not (on Windows the
+// file name is one such word); an owner option and a word that is not an
+// option keep their case. Only the ASCII letters change.
+TEST(ArgumentLoop, UpperCasesOptionWordsInPlace) {
+  const struct {
+    const char* word;
+    const char* after;
+  } cases[] = {
+      {"/psize", "/PSIZE"},
+      {"/az`{@[~\xe9", "/AZ`{@[~\xe9"},
+      {"-xyz", "-XYZ"},
+      {"/debug", "/DEBUG"},
+      {"/o=Secret", "/o=Secret"},
+      {"-O=lower", "-O=lower"},
+      {"plain.dat", "plain.dat"},
+  };
+  for (const auto& c : cases) {
+    Parsed run({"f.dat", c.word});
+    EXPECT_EQ(run.storage[2], c.after) << c.word;
+  }
+}
+
 TEST(ArgumentLoop, StartsFromTheStartValues) {
   Parsed run({"f.dat"});
   EXPECT_EQ(run.request.reportItem, 0);
@@ -143,6 +281,10 @@ TEST(ArgumentLoop, OwnerOptionForms) {
       {{"f.dat", "/O=0x41G2"}, ""},                     // not a digit
       {{"f.dat", "/O=0x"}, ""},
       {{"f.dat", "/O=0X4142"}, "0X4142"},               // capital X is plain text
+      {{"f.dat", "/O=0a4142"}, "0a4142"},               // both "0" and "x" it takes
+      {{"f.dat", "/O=1x4142"}, "1x4142"},
+      {{"f.dat", "/O=" + std::string(66, 'k')}, std::string(66, 'k')},
+      {{"f.dat", "/O=" + std::string(67, 'k')}, std::string(66, 'k')},
       {{"f.dat", "/O=first", "/O=second"}, "first"},    // the leftmost decides
       {{"f.dat", "/O=0x4", "/O=valid"}, ""},
       {{"f.dat", "/O=valid", "/O=0x4"}, "valid"},
@@ -160,7 +302,8 @@ TEST(ArgumentLoop, OwnerOptionForms) {
 
 TEST(ArgumentLoop, MalformedOwnerOptionStopsTheRun) {
   const std::vector<std::string> cases[] = {
-      {"f.dat", "/O"}, {"f.dat", "/OWNER"}, {"f.dat", "/O", "/PS", "/O=ok"}, {"f.dat", "-o"}};
+      {"f.dat", "/O"}, {"f.dat", "/OWNER"}, {"f.dat", "/O", "/PS", "/O=ok"}, {"f.dat", "-o"},
+      {"f.dat", "/o:x"}, {"f.dat", "-O x"}, {"f.dat", "/O-"}};
   for (const std::vector<std::string>& arguments : cases) {
     testing::internal::CaptureStderr();
     Parsed run(arguments);
@@ -218,6 +361,16 @@ TEST(ParseSegmentNumber, ReadsSignedDecimalAndSaturates) {
       {"-2147483649", INT32_MIN},
       {"-99999999999999999999999", INT32_MIN},
       {"0000000000000000000000005", 5},
+      {"-2147483647", -2147483647},
+      {"2147483646", 2147483646},
+      {"21474836470", 2147483647},  // past the largest by one digit, not by one
+      {"\b12", 0},                  // the characters either side of the blanks
+      {"\x0e" "12", 0},
+      {"12/3", 12},                 // and of the digits
+      {"12:3", 12},
+      {"/12", 0},
+      {":12", 0},
+      {"09", 9},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseSegmentNumber(c.text), c.value) << c.text;
 }

@@ -21,6 +21,12 @@ TEST(ExitStatusFor, PassesWhatFitsAndMapsTheRestToMinusOne) {
       {-2147483649LL, -1},
       {INT64_MIN, -1},
       {0x100000005LL, -1},  // its low half would pass for 5
+      {1, 1},
+      {2147483648LL, -1},   // its low half is negative
+      {4294967295LL, -1},   // its low half is -1
+      {0x100000000LL, -1},  // its low half is 0: success
+      {-2147483647LL, -2147483647},
+      {-4294967291LL, -1},  // its low half would pass for 5
   };
   for (const Case& c : cases) EXPECT_EQ(ExitStatusFor(c.value), c.status) << c.value;
 }

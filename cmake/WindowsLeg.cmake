@@ -97,12 +97,15 @@ else()
   set(_windows_build_type Release)
 endif()
 
-# Only what the tests use: the tool and both stand-ins, never the sub-build's
+# Only what the tests use: the tool and the stand-ins, never the sub-build's
 # other targets.
-set(_windows_targets filepeek w3btrv7 w3btrv7_no_btrvex)
+set(_windows_targets filepeek w3btrv7 w3btrv7_no_btrvex w3btrv7_no_standard_entry)
 if(CMAKE_GENERATOR MATCHES "Makefiles")
   # $(MAKE) joins the parent's job server, so -j2 holds for the whole build.
-  set(_windows_build_command $(MAKE) ${_windows_targets})
+  # The sub-build's Makefile is brought up to date first: a stale one knows
+  # no target added to the sources since it was written.
+  set(_windows_build_command
+    $(MAKE) cmake_check_build_system COMMAND $(MAKE) ${_windows_targets})
 else()
   set(_windows_build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${_windows_targets})
 endif()
@@ -126,6 +129,7 @@ foreach(_arch i686 x86_64)
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS
       ${_dir}/filepeek.exe ${_dir}/w3btrv7.dll ${_dir}/standin-no-btrvex/w3btrv7.dll
+      ${_dir}/standin-no-standard-entry/w3btrv7.dll
     LOG_CONFIGURE ON
     LOG_OUTPUT_ON_FAILURE ON)
 

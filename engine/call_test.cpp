@@ -93,6 +93,23 @@ TEST_F(CallLayer, PassesTheBlockInPlaceWithKeyLength255) {
   }
 }
 
+// The 16-bit length and operation reach the entry whole and unsigned.
+TEST_F(CallLayer, OffersLengthAndOperationWithoutSignOrCut) {
+  const struct {
+    uint16_t operation;
+    uint16_t length;
+  } cases[] = {{kOpStat, 36612}, {kOpStat, 65535}, {kOpStat, 256}, {0x1234, 15}, {0xFFFF, 8}};
+  for (const auto& c : cases) {
+    for (int extended = 0; extended < 2; ++extended) {
+      block.operation = c.operation;
+      block.dataLength = c.length;
+      extended ? CallEngineEx(&block) : CallEngine(&block);
+      EXPECT_EQ(gSeen.operation, c.operation) << c.operation << " " << extended;
+      EXPECT_EQ(gSeen.offeredLength, c.length) << c.length << " " << extended;
+    }
+  }
+}
+
 TEST_F(CallLayer, KeyNumberIsCutToEightBitsForTheStandardEntryOnly) {
   struct Case {
     int16_t keyNumber;
@@ -118,6 +135,10 @@ TEST_F(CallLayer, StatusIsSixteenBitsSignedFromTheStandardEntryAndWholeFromBtrvE
                {0xFFFF, -1, 0xFFFF},
                {0x18000, -32768, 0x18000},
                {0x12345, 0x2345, 0x12345},
+               {0x7FFF, 32767, 0x7FFF},
+               {0x8000, -32768, 0x8000},
+               {0x100, 256, 0x100},
+               {-70000, -4464, -70000},  // -70000 is 0xFFFEEE90
                {-5, -5, -5}};
   for (const Case& c : cases) {
     gResult = c.result;
@@ -168,6 +189,42 @@ TEST_F(CallLayer, TracesOperationLengthKeyAndStatusOnOneLine) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Op: 15, Buflen: 36612, KeyNum: -1 Status: 65558\n"
             "Op: 15, Buflen: 104, KeyNum: -1 Status: 22\n");
+}
+
+// Each value of a trace line needs its full width and sign: the 16-bit
+// operation and length unsigned, the key number signed 16-bit (not the byte
+// the standard entry receives), the status as the call returns it.
+TEST_F(CallLayer, TraceLinesShowEveryValueWhole) {
+  const struct {
+    bool extended;
+    uint16_t operation;
+    uint16_t length;
+    int16_t keyNumber;
+    int result;
+    const char* line;
+  } cases[] = {
+      {false, kOpStat, 7001, -1, 0, "Op: 15, Buflen: 7001, KeyNum: -1 Status: 0\n"},
+      {false, 0xFFFF, 65535, -32768, 0xFFFF,
+       "Op: 65535, Buflen: 65535, KeyNum: -32768 Status: -1\n"},
+      {false, 0x0102, 256, 300, 0x012C, "Op: 258, Buflen: 256, KeyNum: 300 Status: 300\n"},
+      {false, kOpReset, 4, -300, 0x18000, "Op: 28, Buflen: 4, KeyNum: -300 Status: -32768\n"},
+      {true, kOpStat, 36612, -1, -70000, "Op: 15, Buflen: 36612, KeyNum: -1 Status: -70000\n"},
+      {true, 0x0100, 32768, 32767, 0x7FFFFFFF,
+       "Op: 256, Buflen: 32768, KeyNum: 32767 Status: 2147483647\n"},
+  };
+  block.trace = true;
+  for (const auto& c : cases) {
+    block.operation = c.operation;
+    block.dataLength = c.length;
+    block.keyNumber = c.keyNumber;
+    gResult = c.result;
+    gReturnedLength = 0;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    c.extended ? CallEngineEx(&block) : CallEngine(&block);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.line;
+  }
 }
 
 TEST_F(CallLayer, TraceIsSilentWhenOff) {

@@ -440,6 +440,28 @@ TEST(Runs, NoKeys) {
   for (const OutputCase& c : cases) CheckOutput(c);
 }
 
+// Options are matched on their first three characters, after upper-casing;
+// a per-segment item reads its segment number from the fourth on.
+TEST(Runs, OptionWordsLongerThanThreeCharacters) {
+  const std::string file = "extended.dat";
+  const OutputCase cases[] = {
+      {"/psize", {file, "/psize"}, Heading(file) + "Page Size: 4096\n\n", "", 4096},
+      {"/RCOUNT", {file, "/RCOUNT"}, Heading(file) + "Record Count: 123456\n\n", "", 123456},
+      {"/sk2x: segment 2", {file, "/sk2x"}, Heading(file) + "Key Number for Segment 2: 1\n\n", "",
+       1},
+      {"/SKX2: no digits after three characters, segment 0", {file, "/SKX2"},
+       Heading(file) + "Key Number for Segment 0: 0\n\n", "", 0},
+      {"/S2X3: a file item, whatever follows", {file, "/S2X3"}, Heading(file) + "SysData2: Yes\n\n",
+       "", 1},
+      {"/S03: the null key flag of segment 3", {file, "/s03"},
+       Heading(file) + "Null Key Flag for Segment 3: Yes\n\n", "", 1},
+      {"/P: too short", {file, "/P"}, Heading(file) + "\n", "", 0},
+      {"/PT: no such option", {file, "/PT"}, Heading(file) + "\n", "", 0},
+      {"-PS: items have no dash form", {file, "-PS"}, Heading(file) + "\n", "", 0},
+  };
+  for (const OutputCase& c : cases) CheckOutput(c);
+}
+
 // --- Engine answers outside the contract ----------------------------------------
 // Nothing is reported that this run's answer did not hold, and no call is
 // offered more than its buffer, whatever the engine claims.
@@ -576,6 +598,80 @@ TEST(Trace, ShowsEveryCallAndTheStatDecision) {
   for (const OutputCase& c : cases) CheckOutput(c);
 }
 
+// The trace option, like the items, is matched on three characters: any
+// longer word switches it on, a shorter or other one, or its "-" form, does
+// not.
+TEST(Trace, OptionMatchedOnThreeCharacters) {
+  const std::string report = Heading("extended.dat") + "Page Size: 4096\n\n";
+  const std::string traced =
+      "Op: 0, Buflen: 0, KeyNum: 0 Status: 0\n"
+      "Op: 26, Buflen: 15, KeyNum: 0 Status: 0\n"
+      "Op: 15, Buflen: 36612, KeyNum: -1 Status: 0\n"
+      "Op: 65, Buflen: 4116, KeyNum: 0 Status: 0\n"
+      "Op: 65, Buflen: 8, KeyNum: 0 Status: 0\n"
+      "Op: 1, Buflen: 8, KeyNum: 0 Status: 0\n" +
+      report + "Op: 28, Buflen: 4, KeyNum: 0 Status: 0\n";
+  const std::string decisions =
+      "Version Call: Status=0, 13.30(T)\n"
+      "BtrvEx IS available!\n"
+      "Stat via BtrvEx was successful\n";
+  const OutputCase cases[] = {
+      {"/DEBUG", {"extended.dat", "/DEBUG", "/PS"}, traced, decisions, 4096},
+      {"/debug right of the item", {"extended.dat", "/PS", "/debug"}, traced, decisions, 4096},
+      {"/DEX", {"extended.dat", "/DEX", "/PS"}, traced, decisions, 4096},
+      {"/D", {"extended.dat", "/D", "/PS"}, report, "", 4096},
+      {"/DF", {"extended.dat", "/DF", "/PS"}, report, "", 4096},
+      {"/DB", {"extended.dat", "/DB", "/PS"}, report, "", 4096},
+      {"-DE", {"extended.dat", "-DE", "/PS"}, report, "", 4096},
+      {"-debug", {"extended.dat", "-debug", "/PS"}, report, "", 4096},
+      {"DEBUG", {"extended.dat", "DEBUG", "/PS"}, report, "", 4096},
+      {"/O=/DE: an owner name", {"extended.dat", "/O=/DE", "/PS"}, report, "", 4096},
+  };
+  for (const OutputCase& c : cases) CheckOutput(c);
+}
+
+// Statuses are traced and reported whole: BTRVEX's all 32 bits and its sign,
+// the standard entry's low 16 bits (0x1012C is 300 there).
+TEST(Trace, StatusesKeepTheirWidthAndSign) {
+  Outcome o = CheckOutput({"both Stats fail",
+                           {"stat-fails-wide-statuses.dat", "/DE", "/PS"},
+                           "Op: 0, Buflen: 0, KeyNum: 0 Status: 0\n"
+                           "Op: 26, Buflen: 15, KeyNum: 0 Status: 0\n"
+                           "Op: 15, Buflen: 36612, KeyNum: -1 Status: -70000\n"
+                           "Op: 15, Buflen: 7001, KeyNum: -1 Status: 300\n"
+                           "Op: 1, Buflen: 16, KeyNum: -1 Status: 0\n"
+                           "Op: 28, Buflen: 4, KeyNum: 0 Status: 0\n",
+                           "Version Call: Status=0, 13.30(T)\n"
+                           "BtrvEx IS available!\n"
+                           "Stat via BtrvEx Failed with Status Code -70000. Attempting old Stat.\n"
+                           "Unable to STAT the file - 300!\n",
+                           -300});
+  EXPECT_EQ(o.calls, std::string(kOpen) + kVersion1 +
+                         "BTRVEX op=15 len=36612->32 key=-1 keylen=255 status=-70000\n"
+                         "BTRCALL op=15 len=7001->16 key=255 keylen=255 status=65836\n"
+                         "BTRCALL op=1 len=16->0 key=255 keylen=255 status=0\n" +
+                         kReset);
+}
+
+// A BTRVEX Stat that answers 22 with less than its header: the trace says
+// how little came, and the classic Stat is tried.
+TEST(Trace, BtrvExAnswer22TooShortFallsBack) {
+  CheckOutput({"BTRVEX 22 with nothing",
+               {"stat-ex-empty-then-classic-empty.dat", "/O=Secret", "/DE", "/PS"},
+               "Op: 0, Buflen: 6, KeyNum: 0 Status: 0\n"
+               "Op: 26, Buflen: 15, KeyNum: 0 Status: 0\n"
+               "Op: 15, Buflen: 36612, KeyNum: -1 Status: 22\n"
+               "Op: 15, Buflen: 7001, KeyNum: -1 Status: 0\n"
+               "Op: 1, Buflen: 0, KeyNum: -1 Status: 0\n"
+               "Op: 28, Buflen: 4, KeyNum: 0 Status: 0\n",
+               "Version Call: Status=0, 13.30(T)\n"
+               "BtrvEx IS available!\n"
+               "Stat via BtrvEx Failed: Status Code 22 but only 0 bytes returned. "
+               "Attempting old Stat.\n" +
+                   std::string(kStatTooShort) + "0 bytes, fewer than the 16 of its header!\n",
+               -2});
+}
+
 TEST(Trace, VersionAnswerDecidesOnBtrvEx) {
   using namespace std::string_literals;
   const std::string older =
@@ -691,22 +787,29 @@ TEST(Limits, NoEngineLibraryFromTheCurrentFolder) {
   EXPECT_EQ(asked.status, Shell(4096));
 }
 
-TEST(Limits, EngineWithoutBtrvEx) {
+// Runs against the stand-in built in the given folder (a variant of it):
+// found there through LD_LIBRARY_PATH, or on Windows, which looks beside the
+// program before anywhere a variable can name, by a copy of the program
+// beside it, in a folder of the given name.
+RunOptions EngineIn(const std::string& engineFolder, const char* copyFolder) {
   RunOptions options;
   if (TestingWindowsProgram()) {
-    // Windows looks beside the program before anywhere a variable can name,
-    // so a copy of the program runs beside the engine without BTRVEX.
     namespace fs = std::filesystem;
-    fs::path folder = fs::path(testing::TempDir()) / "filepeek-no-btrvex";
+    fs::path folder = fs::path(testing::TempDir()) / copyFolder;
     fs::create_directories(folder);
     fs::path program = folder / fs::path(BuiltProgram()).filename();
     fs::copy_file(BuiltProgram(), program, fs::copy_options::overwrite_existing);
-    fs::copy_file(fs::path(EngineWithoutBtrvExFolder()) / "w3btrv7.dll", folder / "w3btrv7.dll",
+    fs::copy_file(fs::path(engineFolder) / "w3btrv7.dll", folder / "w3btrv7.dll",
                   fs::copy_options::overwrite_existing);
     options.program = program.string();
   } else {
-    options.libraryPath = EngineWithoutBtrvExFolder();
+    options.libraryPath = engineFolder;
   }
+  return options;
+}
+
+TEST(Limits, EngineWithoutBtrvEx) {
+  RunOptions options = EngineIn(EngineWithoutBtrvExFolder(), "filepeek-no-btrvex");
   Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
   EXPECT_EQ(o.err,
             "Version Call: Status=0, 13.30(T)\n"
@@ -716,6 +819,36 @@ TEST(Limits, EngineWithoutBtrvEx) {
   EXPECT_EQ(o.calls, std::string(kOpen) + kVersion1 +
                          "BTRCALL op=15 len=7001->80 key=255 keylen=255 status=0\n" +
                          kExtendedStats + kClose + kReset);
+}
+
+// A library of the engine's name that lacks the standard entry (it has
+// BTRVEX alone): said once, naming the entry and the library, with the
+// loader's reason; then every call answers 20, as without the library, and
+// nothing reaches BTRVEX.
+TEST(Limits, EngineWithoutTheStandardEntry) {
+  // The stand-in variants are built side by side in the build folder.
+  namespace fs = std::filesystem;
+  const std::string folder =
+      (fs::path(EngineWithoutBtrvExFolder()).parent_path() / "standin-no-standard-entry").string();
+  RunOptions options = EngineIn(folder, "filepeek-no-standard-entry");
+  Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
+  EXPECT_EQ(o.out,
+            "Op: 0, Buflen: 0, KeyNum: 0 Status: 20\n"
+            "Op: 28, Buflen: 4, KeyNum: 0 Status: 20\n");
+  // Windows looks the entry up by its ordinal; its loader's reason is an
+  // error number: 127, the procedure was not found.
+  const std::string first =
+      TestingWindowsProgram()
+          ? "filepeek: cannot find the entry #1 in w3btrv7.dll: Windows error 127\n"
+          : "filepeek: cannot find the entry BTRCALL in libw3btrv7.so: ";
+  EXPECT_EQ(o.err.substr(0, first.size()), first) << o.err;
+  if (!TestingWindowsProgram()) {
+    EXPECT_NE(o.err.substr(0, o.err.find('\n')).find("BTRCALL", first.size()), std::string::npos)
+        << "the loader's reason names the entry: " << o.err;
+  }
+  EXPECT_EQ(o.err.substr(o.err.find('\n') + 1), "Unable to Open File extended.dat - 20!\n");
+  EXPECT_EQ(o.status, Shell(-20));
+  EXPECT_EQ(o.calls, "");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Inspects a MinGW-w64 build of filepeek with the cross objdump:
 #   - w3btrv7.dll exports exactly BTRCALL at ordinal 1 and _BTRVEX@28; the
-#     build without BTRVEX exports BTRCALL at ordinal 1 alone;
+#     build without BTRVEX exports BTRCALL at ordinal 1 alone, the build
+#     without the standard entry _BTRVEX@28 alone, at ordinal 2 (nothing at
+#     the ordinal 1 the tool asks for);
 #   - on x86 both entries are __stdcall with 28 bytes of arguments;
 #   - filepeek.exe imports no DLL but Windows' own (so it runs from any
 #     folder, beside a batch file), and the stand-in imports only the C
@@ -84,6 +86,7 @@ endfunction()
 set(_program ${BUILD_DIR}/filepeek.exe)
 set(_engine ${BUILD_DIR}/w3btrv7.dll)
 set(_engine_without_btrvex ${BUILD_DIR}/standin-no-btrvex/w3btrv7.dll)
+set(_engine_without_standard_entry ${BUILD_DIR}/standin-no-standard-entry/w3btrv7.dll)
 
 # --- the stand-in's exports ----------------------------------------------------
 exports_of(${_engine} _exports)
@@ -94,6 +97,10 @@ endif()
 exports_of(${_engine_without_btrvex} _exports)
 if(NOT _exports STREQUAL "1 BTRCALL")
   fail("${_engine_without_btrvex} exports [${_exports}], not [1 BTRCALL]")
+endif()
+exports_of(${_engine_without_standard_entry} _exports)
+if(NOT _exports STREQUAL "2 _BTRVEX@28")
+  fail("${_engine_without_standard_entry} exports [${_exports}], not [2 _BTRVEX@28]")
 endif()
 
 # On x86, __stdcall is what gives a function the @<argument bytes> suffix:
@@ -119,7 +126,7 @@ foreach(_dll IN LISTS _imports)
   endif()
 endforeach()
 
-foreach(_library ${_engine} ${_engine_without_btrvex})
+foreach(_library ${_engine} ${_engine_without_btrvex} ${_engine_without_standard_entry})
   imports_of(${_library} _imports)
   if(NOT _imports)
     fail("${_library} shows no imports at all: objdump's output was not understood")
