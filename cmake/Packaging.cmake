@@ -193,16 +193,21 @@ if(NOT FILEPEEK_BUILD_TESTS OR WIN32)
 endif()
 
 set(_filepeek_package_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
+# ON for the build types that optimise, as _FORTIFY_SOURCE needs
+# (cmake/Hardening.cmake).
+set(_filepeek_optimised "$<IF:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>,ON,OFF>")
 set(_filepeek_scratch ${CMAKE_BINARY_DIR}/package-tests)
 
 find_program(FILEPEEK_GROFF groff)
 find_program(FILEPEEK_MANDOC mandoc)
 find_program(FILEPEEK_DPKG_DEB dpkg-deb)
 find_program(FILEPEEK_READELF NAMES readelf ${CMAKE_READELF})
-mark_as_advanced(FILEPEEK_GROFF FILEPEEK_MANDOC FILEPEEK_DPKG_DEB FILEPEEK_READELF)
+find_program(FILEPEEK_HARDENING_CHECK hardening-check)  # Debian's devscripts
+mark_as_advanced(FILEPEEK_GROFF FILEPEEK_MANDOC FILEPEEK_DPKG_DEB FILEPEEK_READELF
+  FILEPEEK_HARDENING_CHECK)
 # A tool not found reaches the scripts as an empty argument, which they read
 # as missing, never as the name "...-NOTFOUND".
-foreach(_tool GROFF MANDOC DPKG_DEB READELF)
+foreach(_tool GROFF MANDOC DPKG_DEB READELF HARDENING_CHECK)
   if(NOT FILEPEEK_${_tool})
     set(FILEPEEK_${_tool} "")
   endif()
@@ -229,6 +234,25 @@ add_test(NAME packages-install
     "${PROJECT_VERSION}" "${FILEPEEK_PACKAGE_CONTACT}")
 set_tests_properties(packages-install PROPERTIES FIXTURES_SETUP filepeek_install)
 
+# The installed program's guards (cmake/Hardening.cmake), read from it. Not in
+# a sanitizer build, which leaves some out and whose program is never
+# published.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FILEPEEK_SANITIZE AND NOT FILEPEEK_FUZZ)
+  if(FILEPEEK_PLATFORM_MARKS_CET)
+    set(_marks ON)
+  else()
+    set(_marks OFF)
+  endif()
+  add_test(NAME packages-hardening
+    COMMAND sh ${_filepeek_package_tests}/check_hardening.sh
+      "${_filepeek_scratch}/install/bin/filepeek" "${FILEPEEK_READELF}"
+      "${FILEPEEK_HARDENING_CHECK}" "${FILEPEEK_HARDEN}" "${_filepeek_optimised}" "${_marks}"
+      $<TARGET_FILE:filepeek_cli> $<TARGET_FILE:filepeek_stat>
+      $<TARGET_FILE:filepeek_engine> $<TARGET_FILE:filepeek_binding>)
+  set_tests_properties(packages-hardening PROPERTIES
+    FIXTURES_REQUIRED filepeek_install SKIP_RETURN_CODE 77)
+endif()
+
 # Makes the packages, as `cmake --build build --target package` does.
 add_test(NAME packages-make
   COMMAND sh ${_filepeek_package_tests}/make_packages.sh
@@ -254,7 +278,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   if(NOT FILEPEEK_SANITIZE)
     add_test(NAME packages-deb-lintian
       COMMAND sh ${_filepeek_package_tests}/check_lintian.sh
-        "${CPACK_PACKAGE_DIRECTORY}" "${PROJECT_VERSION}")
+        "${CPACK_PACKAGE_DIRECTORY}" "${PROJECT_VERSION}" "${_filepeek_optimised}")
     set_tests_properties(packages-deb-lintian PROPERTIES
       FIXTURES_REQUIRED filepeek_packages SKIP_RETURN_CODE 77)
   endif()
