@@ -335,13 +335,19 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   endif()
 
   # The .rpm: the same description as the .deb's, which the check compares.
+  # A sanitizer build's program needs the sanitizers' runtime as well.
+  if(FILEPEEK_SANITIZE OR FILEPEEK_FUZZ)
+    set(_filepeek_sanitized ON)
+  else()
+    set(_filepeek_sanitized OFF)
+  endif()
   file(WRITE ${_filepeek_scratch}/rpm-description "${CPACK_PACKAGE_DESCRIPTION}\n")
   add_test(NAME packages-rpm
     COMMAND sh ${_filepeek_package_tests}/check_rpm.sh
       "${CPACK_PACKAGE_DIRECTORY}" "${_filepeek_scratch}/rpm" ${_filepeek_package_common}
       "${FILEPEEK_PACKAGE_CONTACT}" "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
       "${_filepeek_scratch}/rpm-description" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
-      "${FILEPEEK_RPMBUILD}" "${CMAKE_COMMAND}")
+      "${FILEPEEK_RPMBUILD}" "${CMAKE_COMMAND}" "${_filepeek_sanitized}")
   set_tests_properties(packages-rpm PROPERTIES
     FIXTURES_REQUIRED "filepeek_packages;filepeek_install" SKIP_RETURN_CODE 77)
   # rpmlint, as lintian, judges the published package alone.

@@ -9,7 +9,10 @@
 # variable CI set it fails instead: CI installs rpm and must check the .rpm.
 # Usage: check_rpm.sh PACKAGE-FOLDER SCRATCH INSTALL-PREFIX STANDIN-FOLDER SAMPLE
 #                     VERSION CONTACT SUMMARY DESCRIPTION-FILE CHANGELOG-MD
-#                     RPMBUILD CMAKE
+#                     RPMBUILD CMAKE SANITIZED
+# SANITIZED ON (a sanitizer build, whose package is never published): the
+# program needs the sanitizers' runtime too, and its dependencies are not
+# checked.
 set -u
 . "$(dirname "$0")/common.sh"
 packages=$1
@@ -25,6 +28,7 @@ shift 9
 changelog_md=$1
 rpmbuild=$2
 cmake=$3
+sanitized=$4
 
 if [ -z "$rpmbuild" ]; then
   how="apt-get install rpm (Debian's rpm package: rpmbuild, rpm and rpm2archive)"
@@ -71,7 +75,11 @@ requires=$(rpm -qp --requires "$package") || fail "rpm cannot read the requireme
 echo "$requires" | grep -q '^libc\.so\.6' ||
   fail "no requirement of the C library: rpmbuild worked out no dependency: $requires"
 others=$(echo "$requires" | grep -Ev '^(libc\.so\.6(\(.*\))+|rtld\(GNU_HASH\)|rpmlib\(.*\) <= .*)$')
-[ -z "$others" ] || fail "$package requires more than the C library: $others"
+if [ "$sanitized" = ON ]; then
+  echo "a sanitizer build: the requirements beside the C library are not checked: $others"
+else
+  [ -z "$others" ] || fail "$package requires more than the C library: $others"
+fi
 
 # The changelog: one entry for each section of CHANGELOG.md, the newest this
 # version's, signed by the maintainer, with the section's first line.
