@@ -3,14 +3,17 @@
 #
 #   cmake --install build                    the program, filepeek(1) and the
 #                                            papers under the prefix (below)
-#   cmake --build build --target package     build/packages/: filepeek_1.0.0_amd64.deb
-#                                            and filepeek-1.0.0-Linux.tar.gz, or from
+#   cmake --build build --target package     build/packages/: filepeek_1.0.0_amd64.deb,
+#                                            filepeek-1.0.0-1.x86_64.rpm (where
+#                                            rpmbuild is installed) and
+#                                            filepeek-1.0.0-Linux.tar.gz, or from
 #                                            a Windows build filepeek-1.0.0-win32.zip
 #
 # Every package holds exactly what `cmake --install` installs, byte for byte:
 # the packages are made from an install, and the package tests compare each
 # one, unpacked, with an install tree. On Linux that is what Debian asks of a
-# package, so that the .deb passes lintian and the .tar.gz carries the same:
+# package, so that the .deb passes lintian and the .rpm rpmlint, and the
+# .tar.gz carries the same:
 #   bin/filepeek                         stripped, with no run path
 #   share/man/man1/filepeek.1.gz         compressed with gzip -9n
 #   share/doc/filepeek/README.md
@@ -23,7 +26,7 @@
 # interface library.
 
 include(GNUInstallDirs)
-include(${CMAKE_CURRENT_LIST_DIR}/DebianDocuments.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PackageDocuments.cmake)
 
 # --- The version: --version prints what project() set ----------------------
 
@@ -98,7 +101,7 @@ if(WIN32)
     DESTINATION ${_filepeek_docdir})
 else()
   # The manual page, its footer carrying the version, and Debian's two papers
-  # (cmake/DebianDocuments.cmake): the copyright file, which holds LICENSE's
+  # (cmake/PackageDocuments.cmake): the copyright file, which holds LICENSE's
   # text, so that LICENSE itself is not installed, and the changelog made
   # from CHANGELOG.md. gzip -9n compresses best and stores neither name nor
   # time, so that the same sources give the same bytes.
@@ -117,6 +120,12 @@ else()
     message(FATAL_ERROR "CHANGELOG.md: ${_error}")
   endif()
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog CONTENT "${_changelog}")
+  # The same sections as the .rpm's %changelog (CPACK_RPM_CHANGELOG_FILE).
+  filepeek_rpm_changelog("${_changes}" 1 "${FILEPEEK_PACKAGE_CONTACT}" _changelog _error)
+  if(_error)
+    message(FATAL_ERROR "CHANGELOG.md: ${_error}")
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/rpm-changelog CONTENT "${_changelog}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 
@@ -167,6 +176,13 @@ if(WIN32)
   endif()
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB TGZ)
+  # The .rpm where rpmbuild is installed (Debian: apt-get install rpm); the
+  # test packages-rpm says when it is not made.
+  find_program(FILEPEEK_RPMBUILD rpmbuild)
+  mark_as_advanced(FILEPEEK_RPMBUILD)
+  if(FILEPEEK_RPMBUILD)
+    list(APPEND CPACK_GENERATOR RPM)
+  endif()
 else()
   set(CPACK_GENERATOR TGZ)
 endif()
@@ -184,6 +200,40 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
 endif()
 
+# The .rpm, from the same install tree, installed under /usr as the .deb is:
+# filepeek-1.0.0-1.x86_64.rpm, as Red Hat's and SUSE's systems name a
+# package. rpmbuild itself works out what the program needs (the C library
+# alone).
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)  # SPDX, as Red Hat and SUSE name licenses
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Databases")
+set(CPACK_PACKAGE_RELOCATABLE OFF)  # rpm -i --prefix: the .rpm has one place
+# The .deb's synopsis and description; an rpm's summary begins with a
+# capital letter.
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 _first)
+string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 _rest)
+string(TOUPPER "${_first}" _first)
+set(CPACK_RPM_PACKAGE_SUMMARY "${_first}${_rest}")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/doc/rpm-changelog)
+# These folders belong to the system (its filesystem package), not to us.
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+# README and the changelog are documentation, the copyright file the
+# license, where Debian's place puts them (the manual page is documentation
+# by its place alone).
+set(CPACK_RPM_USER_FILELIST
+  "%doc /usr/${CMAKE_INSTALL_DOCDIR}/README.md"
+  "%doc /usr/${CMAKE_INSTALL_DOCDIR}/changelog.gz"
+  "%license /usr/${CMAKE_INSTALL_DOCDIR}/copyright")
+# The install tree is already what the package must hold: rpmbuild's own
+# touches after it (stripping, compressing the manual page again, the
+# .build-id links to the program) are left out, so that the .rpm holds the
+# same bytes as the other packages. The packager is the .deb's maintainer.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%global __os_install_post %{nil}
+%global _build_id_links none
+%global packager ${FILEPEEK_PACKAGE_CONTACT}")
+
 include(CPack)
 
 # --- Tests of the manual page, the install tree and the packages ------------
@@ -193,16 +243,21 @@ if(NOT FILEPEEK_BUILD_TESTS OR WIN32)
 endif()
 
 set(_filepeek_package_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
+# ON for the build types that optimise, as _FORTIFY_SOURCE needs
+# (cmake/Hardening.cmake).
+set(_filepeek_optimised "$<IF:$<CONFIG:Release,RelWithDebInfo,MinSizeRel>,ON,OFF>")
 set(_filepeek_scratch ${CMAKE_BINARY_DIR}/package-tests)
 
 find_program(FILEPEEK_GROFF groff)
 find_program(FILEPEEK_MANDOC mandoc)
 find_program(FILEPEEK_DPKG_DEB dpkg-deb)
 find_program(FILEPEEK_READELF NAMES readelf ${CMAKE_READELF})
-mark_as_advanced(FILEPEEK_GROFF FILEPEEK_MANDOC FILEPEEK_DPKG_DEB FILEPEEK_READELF)
+find_program(FILEPEEK_HARDENING_CHECK hardening-check)  # Debian's devscripts
+mark_as_advanced(FILEPEEK_GROFF FILEPEEK_MANDOC FILEPEEK_DPKG_DEB FILEPEEK_READELF
+  FILEPEEK_HARDENING_CHECK)
 # A tool not found reaches the scripts as an empty argument, which they read
 # as missing, never as the name "...-NOTFOUND".
-foreach(_tool GROFF MANDOC DPKG_DEB READELF)
+foreach(_tool GROFF MANDOC DPKG_DEB READELF HARDENING_CHECK RPMBUILD)
   if(NOT FILEPEEK_${_tool})
     set(FILEPEEK_${_tool} "")
   endif()
@@ -215,10 +270,11 @@ add_test(NAME manual-page
     "${FILEPEEK_MANUAL_PAGE}" "${PROJECT_VERSION}" "$<TARGET_FILE:filepeek>"
     "${PROJECT_SOURCE_DIR}/README.md" "${FILEPEEK_GROFF}" "${FILEPEEK_MANDOC}")
 
-# Debian's copyright file and changelog, made from small texts.
-add_test(NAME packages-debian-documents
-  COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/DebianDocuments.cmake
-    -P ${_filepeek_package_tests}/debian_documents_test.cmake)
+# Debian's copyright file and changelog and the rpm's changelog, made from
+# small texts.
+add_test(NAME packages-documents
+  COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/PackageDocuments.cmake
+    -P ${_filepeek_package_tests}/package_documents_test.cmake)
 
 # What `cmake --install` puts under a prefix: the reference the packages are
 # compared with.
@@ -228,6 +284,25 @@ add_test(NAME packages-install
     "${PROJECT_SOURCE_DIR}" "${FILEPEEK_READELF}" "${FILEPEEK_GZIP}"
     "${PROJECT_VERSION}" "${FILEPEEK_PACKAGE_CONTACT}")
 set_tests_properties(packages-install PROPERTIES FIXTURES_SETUP filepeek_install)
+
+# The installed program's guards (cmake/Hardening.cmake), read from it. Not in
+# a sanitizer build, which leaves some out and whose program is never
+# published.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FILEPEEK_SANITIZE AND NOT FILEPEEK_FUZZ)
+  if(FILEPEEK_PLATFORM_MARKS_CET)
+    set(_marks ON)
+  else()
+    set(_marks OFF)
+  endif()
+  add_test(NAME packages-hardening
+    COMMAND sh ${_filepeek_package_tests}/check_hardening.sh
+      "${_filepeek_scratch}/install/bin/filepeek" "${FILEPEEK_READELF}"
+      "${FILEPEEK_HARDENING_CHECK}" "${FILEPEEK_HARDEN}" "${_filepeek_optimised}" "${_marks}"
+      $<TARGET_FILE:filepeek_cli> $<TARGET_FILE:filepeek_stat>
+      $<TARGET_FILE:filepeek_engine> $<TARGET_FILE:filepeek_binding>)
+  set_tests_properties(packages-hardening PROPERTIES
+    FIXTURES_REQUIRED filepeek_install SKIP_RETURN_CODE 77)
+endif()
 
 # Makes the packages, as `cmake --build build --target package` does.
 add_test(NAME packages-make
@@ -254,8 +329,34 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   if(NOT FILEPEEK_SANITIZE)
     add_test(NAME packages-deb-lintian
       COMMAND sh ${_filepeek_package_tests}/check_lintian.sh
-        "${CPACK_PACKAGE_DIRECTORY}" "${PROJECT_VERSION}")
+        "${CPACK_PACKAGE_DIRECTORY}" "${PROJECT_VERSION}" "${_filepeek_optimised}")
     set_tests_properties(packages-deb-lintian PROPERTIES
+      FIXTURES_REQUIRED filepeek_packages SKIP_RETURN_CODE 77)
+  endif()
+
+  # The .rpm: the same description as the .deb's, which the check compares.
+  # A sanitizer build's program needs the sanitizers' runtime as well.
+  if(FILEPEEK_SANITIZE OR FILEPEEK_FUZZ)
+    set(_filepeek_sanitized ON)
+  else()
+    set(_filepeek_sanitized OFF)
+  endif()
+  file(WRITE ${_filepeek_scratch}/rpm-description "${CPACK_PACKAGE_DESCRIPTION}\n")
+  add_test(NAME packages-rpm
+    COMMAND sh ${_filepeek_package_tests}/check_rpm.sh
+      "${CPACK_PACKAGE_DIRECTORY}" "${_filepeek_scratch}/rpm" ${_filepeek_package_common}
+      "${FILEPEEK_PACKAGE_CONTACT}" "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+      "${_filepeek_scratch}/rpm-description" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+      "${FILEPEEK_RPMBUILD}" "${CMAKE_COMMAND}" "${_filepeek_sanitized}")
+  set_tests_properties(packages-rpm PROPERTIES
+    FIXTURES_REQUIRED "filepeek_packages;filepeek_install" SKIP_RETURN_CODE 77)
+  # rpmlint, as lintian, judges the published package alone.
+  if(NOT FILEPEEK_SANITIZE)
+    add_test(NAME packages-rpm-lint
+      COMMAND sh ${_filepeek_package_tests}/check_rpmlint.sh
+        "${CPACK_PACKAGE_DIRECTORY}" "${PROJECT_VERSION}"
+        "${_filepeek_package_tests}/rpmlint.toml" "${FILEPEEK_RPMBUILD}")
+    set_tests_properties(packages-rpm-lint PROPERTIES
       FIXTURES_REQUIRED filepeek_packages SKIP_RETURN_CODE 77)
   endif()
 endif()

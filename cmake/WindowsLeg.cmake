@@ -5,8 +5,8 @@
 # same source tree with its toolchain file, under this build tree
 # (windows-i686/, windows-x86_64/). Then CTest
 #   - inspects both builds with the cross objdump: the stand-in's exports
-#     (BTRCALL at ordinal 1, _BTRVEX@28 by name) and that filepeek.exe needs
-#     no DLL but Windows' own (windows-<arch>-binaries);
+#     (BTRCALL at ordinal 1, _BTRVEX@28 by name), that filepeek.exe needs
+#     no DLL but Windows' own, and its ASLR and DEP (windows-<arch>-binaries);
 #   - runs both builds under Wine, each with a prefix and a server of its own
 #     in this build tree (windows-<arch>-wine-start makes the prefix and
 #     starts the server before the runs, windows-<arch>-wine-stop stops it
@@ -123,6 +123,7 @@ foreach(_arch i686 x86_64)
       -DCMAKE_BUILD_TYPE=${_windows_build_type}
       -DFILEPEEK_BUILD_TESTS=OFF
       -DFILEPEEK_WERROR=${FILEPEEK_WERROR}
+      -DFILEPEEK_HARDEN=${FILEPEEK_HARDEN}
     BUILD_COMMAND ${_windows_build_command}
     # The sub-build decides itself what is out of date.
     BUILD_ALWAYS ON
@@ -138,6 +139,7 @@ foreach(_arch i686 x86_64)
       -D ARCH=${_arch}
       -D OBJDUMP=${FILEPEEK_${_ARCH}_OBJDUMP}
       -D BUILD_DIR=${_dir}
+      -D HARDENED=${FILEPEEK_HARDEN}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_binaries.cmake)
 endforeach()
 

@@ -1,14 +1,25 @@
 #!/bin/sh
-# Debian's own checker, lintian, on the .deb: any error or warning fails, and
-# lintian's words are shown as it wrote them. Its informational tags (I:) do
-# not count. Where lintian is missing the check is skipped (77, as CTest
-# reads it), saying how to get it; with the environment variable CI set it
-# fails instead: CI installs lintian and must run it.
-# Usage: check_lintian.sh PACKAGE-FOLDER VERSION
+# Debian's own checker, lintian, on the .deb, as pedantic as it gets: every
+# tag it can show (errors, warnings, the informational I: tags such as the
+# hardening ones, the pedantic P: and the experimental X: tags) fails, and
+# lintian's words are shown as it wrote them. Where lintian is missing the
+# check is skipped (77, as CTest reads it), saying how to get it; with the
+# environment variable CI set it fails instead: CI installs lintian and must
+# run it. A build that does not optimise is not checked either (77): its
+# program cannot be fortified (_FORTIFY_SOURCE needs the optimiser), which
+# lintian would report, and such a package is never published.
+# Usage: check_lintian.sh PACKAGE-FOLDER VERSION OPTIMISED
 set -u
 . "$(dirname "$0")/common.sh"
 packages=$1
 version=$2
+optimised=$3
+
+if [ "$optimised" != ON ]; then
+  echo "This build type does not optimise: its package is not checked with lintian" \
+    "(Release, the default, RelWithDebInfo and MinSizeRel are)"
+  exit 77
+fi
 
 if ! lintian=$(command -v lintian); then
   install="apt-get install lintian"
@@ -26,9 +37,10 @@ deb=$(deb_file "$packages" "$version")
 # says it does not like to be.
 status=0
 output=$("$lintian" --no-cfg --ignore-lintian-env --no-user-dirs --allow-root \
-  --fail-on error,warning "$deb" 2>&1) || status=$?
+  --pedantic --display-info --display-experimental \
+  --fail-on error,warning,info,pedantic,experimental "$deb" 2>&1) || status=$?
 [ -z "$output" ] || printf '%s\n' "$output"
-if [ "$status" -ne 0 ] || printf '%s\n' "$output" | grep -Eq '^[EW]: '; then
+if [ "$status" -ne 0 ] || printf '%s\n' "$output" | grep -Eq '^[A-Z]: '; then
   fail "lintian finds fault with $deb (exit status $status; its words above)"
 fi
-echo "$deb: lintian reports no error and no warning ($("$lintian" --print-version))"
+echo "$deb: lintian --pedantic shows no tag at all ($("$lintian" --print-version))"

@@ -7,9 +7,13 @@ cmake_minimum_required(VERSION 3.25)
 #   - on x86 both entries are __stdcall with 28 bytes of arguments;
 #   - filepeek.exe imports no DLL but Windows' own (so it runs from any
 #     folder, beside a batch file), and the stand-in imports only the C
-#     runtime and kernel32.
+#     runtime and kernel32;
+#   - with HARDENED ON (the build's FILEPEEK_HARDEN, cmake/Hardening.cmake),
+#     filepeek.exe asks Windows for ASLR (DYNAMIC_BASE, and HIGH_ENTROPY_VA
+#     for the 64-bit program) and DEP (NX_COMPAT) in its PE header, and keeps
+#     the base relocations without which Windows cannot move it.
 #   cmake -D ARCH=i686|x86_64 -D OBJDUMP=<objdump> -D BUILD_DIR=<build>
-#         -P check_binaries.cmake
+#         [-D HARDENED=ON|OFF] -P check_binaries.cmake
 foreach(_input ARCH OBJDUMP BUILD_DIR)
   if(NOT ${_input})
     message(FATAL_ERROR "check_binaries.cmake: set ${_input}")
@@ -138,7 +142,44 @@ foreach(_library ${_engine} ${_engine_without_btrvex} ${_engine_without_standard
   endforeach()
 endforeach()
 
+# --- ASLR and DEP ---------------------------------------------------------------
+# The PE header's DllCharacteristics bits, as objdump -p prints them in hex.
+if(HARDENED)
+  read_dump(${_program})
+  if(NOT _dump MATCHES "\nDllCharacteristics[ \t]+([0-9a-fA-F]+)\n")
+    message(FATAL_ERROR "${_program}: objdump -p shows no DllCharacteristics:\n${_dump}")
+  endif()
+  set(_characteristics "0x${CMAKE_MATCH_1}")
+  set(_wanted DYNAMIC_BASE 0x40 NX_COMPAT 0x100)
+  if(ARCH STREQUAL "x86_64")
+    list(APPEND _wanted HIGH_ENTROPY_VA 0x20)
+  endif()
+  while(_wanted)
+    list(POP_FRONT _wanted _name _bit)
+    math(EXPR _set "${_characteristics} & ${_bit}")
+    if(_set EQUAL 0)
+      fail("${_program} lacks ${_name} in its DllCharacteristics (${_characteristics})")
+    endif()
+  endwhile()
+  # ASLR moves only a program that keeps its base relocations.
+  if(NOT _dump MATCHES "\nEntry 5 [0-9a-fA-F]+ ([0-9a-fA-F]+) Base Relocation Directory"
+     OR CMAKE_MATCH_1 MATCHES "^0+$")
+    fail("${_program} has no base relocations: Windows cannot load it at another address")
+  endif()
+  if(_dump MATCHES "\nCharacteristics 0x([0-9a-fA-F]+)\n")
+    math(EXPR _stripped "0x${CMAKE_MATCH_1} & 0x1")  # IMAGE_FILE_RELOCS_STRIPPED
+    if(NOT _stripped EQUAL 0)
+      fail("${_program} is marked as having its relocations stripped")
+    endif()
+  else()
+    fail("${_program}: objdump -p shows no Characteristics")
+  endif()
+endif()
+
 if(_failures)
   message(FATAL_ERROR "The ${ARCH} Windows build in ${BUILD_DIR}:\n${_failures}")
 endif()
-message("The ${ARCH} Windows build: exports, calling convention and imports as required.")
+if(HARDENED)
+  set(_aslr "; ASLR and DEP")
+endif()
+message("The ${ARCH} Windows build: exports, calling convention and imports as required${_aslr}.")

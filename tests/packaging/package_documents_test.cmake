@@ -1,7 +1,8 @@
-# The makers of Debian's copyright file and changelog (cmake/DebianDocuments.cmake)
-# on small texts whose whole output is known. The real LICENSE and
-# CHANGELOG.md are checked in the install tree (check_install.sh).
-#   cmake -D MODULE=cmake/DebianDocuments.cmake -P debian_documents_test.cmake
+# The makers of Debian's copyright file and changelog and of the rpm's
+# %changelog (cmake/PackageDocuments.cmake) on small texts whose whole output
+# is known. The real LICENSE and CHANGELOG.md are checked in the install tree
+# (check_install.sh) and in the .rpm (check_rpm.sh).
+#   cmake -D MODULE=cmake/PackageDocuments.cmake -P package_documents_test.cmake
 include(${MODULE})
 
 set(_failures 0)
@@ -84,6 +85,45 @@ foreach(_case
   expect_equal("${_what}: the error" "${_error}" "${_expected}")
 endforeach()
 
+# The rpm's %changelog, from the same two sections, and what rpmbuild would
+# misread in Markdown: a "%" (a macro), a line beginning with "*" (the next
+# entry) and a heading, indented or not (a comment line, dropped). A "*"
+# or "#" further in a line is text.
+filepeek_rpm_changelog("# Changelog
+
+All notable changes; see [the tool](README.md).
+
+## 1.1.0 — 2027-03-01
+
+### Fixed
+
+- one thing [at last]; 5 % of the runs;
+  over two lines, *once*.
+* a list item written with a star
+  ## an indented heading
+  #1 in the C# sense
+
+## 1.0.0 — 2026-12-12
+
+The first release.
+" 3 "Jane Doe <jane@example.org>" _actual _error)
+expect_equal("the rpm changelog: the error" "${_error}" "")
+expect_equal("the rpm changelog" "${_actual}" "* Mon Mar 01 2027 Jane Doe <jane@example.org> - 1.1.0-3
+Fixed
+
+- one thing [at last]; 5 %% of the runs;
+  over two lines, *once*.
+  * a list item written with a star
+an indented heading
+1 in the C# sense
+
+* Sat Dec 12 2026 Jane Doe <jane@example.org> - 1.0.0-3
+The first release.
+")
+filepeek_rpm_changelog("## Unreleased\n\n- a change\n" 1 "Jane Doe <jane@example.org>" _actual _error)
+expect_equal("the rpm changelog without a version: the error" "${_error}"
+  "a heading that is not \"## VERSION — YYYY-MM-DD\": ## Unreleased")
+
 # The copyright file: the holders from the Copyright line, the text after it
 # indented, its empty lines as " .".
 filepeek_debian_copyright("MIT License
@@ -110,4 +150,4 @@ License: Expat
 if(_failures GREATER 0)
   message(FATAL_ERROR "${_failures} case(s) failed")
 endif()
-message(STATUS "Debian's copyright file and changelog made as expected")
+message(STATUS "Debian's copyright file and changelog and the rpm changelog made as expected")

@@ -1,6 +1,6 @@
-# The two documents Debian asks of every package, made from the project's own
-# files so that each fact is written once (cmake/Packaging.cmake installs
-# them in share/doc/filepeek/):
+# The documents the Linux packages carry, made from the project's own files
+# so that each fact is written once (cmake/Packaging.cmake installs Debian's
+# two in share/doc/filepeek/, and hands the rpm changelog to CPack):
 #
 #   filepeek_debian_copyright(LICENSE-TEXT OUT)
 #       the machine-readable copyright file (Debian's DEP-5 format) that
@@ -8,9 +8,12 @@
 #   filepeek_debian_changelog(MARKDOWN PACKAGE CONTACT OUT ERROR)
 #       a Debian changelog with one entry for each "## VERSION — YYYY-MM-DD"
 #       section of CHANGELOG.md, newest first as there; ERROR is empty, or
-#       says what in the Markdown cannot be read.
+#       says what in the Markdown cannot be read;
+#   filepeek_rpm_changelog(MARKDOWN RELEASE CONTACT OUT ERROR)
+#       the same sections as the entries of an rpm's %changelog, each
+#       headed "* Www Mmm DD YYYY CONTACT - VERSION-RELEASE".
 #
-# Both work on whole texts, never on CMake lists: a list would split a line
+# All work on whole texts, never on CMake lists: a list would split a line
 # at its ";" and keep lines together inside "[...]".
 
 # "YYYY-MM-DD" as Debian changelogs write a date (RFC 2822, at midnight UTC),
@@ -78,7 +81,9 @@ function(_filepeek_cut text separator before after)
   set(${after} "${_after}" PARENT_SCOPE)
 endfunction()
 
-function(filepeek_debian_changelog markdown package contact out error)
+# One entry for each section of MARKDOWN, in STYLE "debian" or "rpm"; NAME is
+# the package's (debian) or the release's (rpm).
+function(_filepeek_changelog markdown style name contact out error)
   set(${error} "" PARENT_SCOPE)
   # Everything before the first "## " heading is the file's preamble.
   string(FIND "\n${markdown}" "\n## " _start)
@@ -104,17 +109,46 @@ function(filepeek_debian_changelog markdown package contact out error)
     endif()
     filepeek_rfc2822_date("${_day}" _date)
     _filepeek_cut("${_rest}" "\n## " _text _rest)
-    # Debian's change lines begin with two blanks; empty lines stay empty.
     string(STRIP "${_text}" _text)
-    string(REGEX REPLACE "\n([^\n])" "\n  \\1" _text "${_text}")
-    string(APPEND _result "${package} (${_version}) unstable; urgency=medium
+    if(style STREQUAL "debian")
+      # Debian's change lines begin with two blanks; empty lines stay empty.
+      string(REGEX REPLACE "\n([^\n])" "\n  \\1" _text "${_text}")
+      string(APPEND _result "${name} (${_version}) unstable; urgency=medium
 
   ${_text}
 
  -- ${contact}  ${_date}
 
 ")
+    else()
+      # rpmbuild expands macros in the text, reads a line that begins with
+      # "*" as the next entry's heading and drops every line whose first
+      # character but blanks is "#" as a comment: "%" is doubled, such a "*"
+      # indented by two blanks, and a Markdown heading keeps its words alone.
+      string(REPLACE "%" "%%" _text "\n${_text}")
+      string(REGEX REPLACE "\n[ \t]*#+[ \t]*" "\n" _text "${_text}")
+      string(REPLACE "\n*" "\n  *" _text "${_text}")
+      string(SUBSTRING "${_text}" 1 -1 _text)
+      # "Sat, 12 Dec 2026 00:00:00 +0000" as "Sat Dec 12 2026".
+      string(REGEX REPLACE "^(...), (..) (...) (....) .*$" "\\1 \\3 \\2 \\4" _date "${_date}")
+      string(APPEND _result "* ${_date} ${contact} - ${_version}-${name}
+${_text}
+
+")
+    endif()
   endwhile()
   string(STRIP "${_result}" _result)
   set(${out} "${_result}\n" PARENT_SCOPE)
+endfunction()
+
+function(filepeek_debian_changelog markdown package contact out error)
+  _filepeek_changelog("${markdown}" debian "${package}" "${contact}" _text _error)
+  set(${out} "${_text}" PARENT_SCOPE)
+  set(${error} "${_error}" PARENT_SCOPE)
+endfunction()
+
+function(filepeek_rpm_changelog markdown release contact out error)
+  _filepeek_changelog("${markdown}" rpm "${release}" "${contact}" _text _error)
+  set(${out} "${_text}" PARENT_SCOPE)
+  set(${error} "${_error}" PARENT_SCOPE)
 endfunction()
