@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 extern char** environ;
 
@@ -109,5 +110,9 @@ Outcome RunFilepeek(const std::vector<std::string>& arguments, const RunOptions&
     outcome.calls = WithoutCarriageReturns(outcome.calls);
   }
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 256 + WTERMSIG(wstatus);
+  // Everything is read: thousands of runs a suite must not leave their
+  // folders behind in the temporary folder.
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
   return outcome;
 }
