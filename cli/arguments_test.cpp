@@ -327,6 +327,10 @@ TEST(DecodeHexOwner, DecodesPairsAndRejectsTheRest) {
       {"0x", 0, ""},       {"0x00", 1, "\0"},        {"0xfF7e", 2, "\xff\x7e"},
       {"0x1", 0, ""},      {"0xg0", 0, ""},          {"0x0g", 0, ""},
       {"0x12 4", 0, ""},   {"0x123456", 3, "\x12\x34\x56"},
+      // Every digit, in both cases, and the characters next to each range.
+      {"0x0123456789abcdefABCDEF", 11, "\x01\x23\x45\x67\x89\xab\xcd\xef\xab\xcd\xef"},
+      {"0x/0", 0, ""},     {"0x:0", 0, ""},          {"0x@0", 0, ""},
+      {"0xG0", 0, ""},     {"0x`0", 0, ""},          {"0x0{", 0, ""},
   };
   for (const Case& c : cases) {
     unsigned char buffer[kOwnerBufferSize];

@@ -54,6 +54,33 @@ std::vector<unsigned char> Converted(const std::vector<unsigned char>& legacy,
   return fileStat;
 }
 
+// Every byte of each width carries a value of its own, and the top bit is
+// set, so that a shift by the wrong amount or a lost byte shows either way.
+TEST(Coding, FixedWidthValuesKeepAllTheirBytes) {
+  std::vector<unsigned char> b(8, kUntouched);
+  EncodeFixed64(b.data(), 0x8877665544332211u);
+  EXPECT_EQ(Get(b, 0, 8), 0x8877665544332211u);
+  EXPECT_EQ(DecodeFixed64(b.data()), 0x8877665544332211u);
+  EXPECT_EQ(AsSigned64(DecodeFixed64(b.data())), static_cast<int64_t>(0x8877665544332211u));
+
+  b.assign(8, kUntouched);
+  EncodeFixed32(b.data(), 0x84838281u);
+  EXPECT_EQ(Get(b, 0, 4), 0x84838281u);
+  EXPECT_EQ(Get(b, 4, 4), 0xABABABABu);  // nothing past its width
+  EXPECT_EQ(DecodeFixed32(b.data()), 0x84838281u);
+  EXPECT_EQ(AsSigned32(DecodeFixed32(b.data())), -2071756159);
+
+  b.assign(8, kUntouched);
+  EncodeFixed16(b.data(), 0x8281);
+  EXPECT_EQ(Get(b, 0, 2), 0x8281u);
+  EXPECT_EQ(Get(b, 2, 2), 0xABABu);
+  EXPECT_EQ(DecodeFixed16(b.data()), 0x8281);
+
+  EncodeFixed8(b.data(), 0x81);
+  EXPECT_EQ(Get(b, 0, 2), 0x8281u);
+  EXPECT_EQ(DecodeFixed8(b.data()), 0x81);
+}
+
 TEST(ConvertLegacyStat, HeaderWidensAndSignExtends) {
   std::vector<unsigned char> s = Converted(Legacy(0, {}));
   EXPECT_EQ(Get(s, 0, 2), 1234u);

@@ -212,6 +212,21 @@ TEST(ReportItemTable, NumbersOptionsAndPerSegmentItems) {
   EXPECT_EQ(ItemForOption("/ps"), 0);  // the argument loop upper-cases first
 }
 
+// The usage text lists the item lines by their places: two rows sharing a
+// place would be listed in the table's order instead, and a place nobody
+// holds would leave the text one line short of the table.
+TEST(ReportItemTable, EveryItemHasAUsagePlaceOfItsOwn) {
+  std::vector<std::string> holders(kReportItemCount + 1);
+  for (const ReportItemRow& row : kReportItems) {
+    ASSERT_GE(row.usagePlace, 1) << row.option;
+    ASSERT_LE(row.usagePlace, kReportItemCount) << row.option;
+    holders[static_cast<size_t>(row.usagePlace)] += row.option;
+  }
+  for (int place = 1; place <= kReportItemCount; ++place)
+    EXPECT_EQ(holders[static_cast<size_t>(place)].size(), 3u)
+        << "place " << place << " is held by '" << holders[static_cast<size_t>(place)] << "'";
+}
+
 TEST(ReportItemsWithoutKeys, ReportZeroAndEverySegmentIsInvalid) {
   std::vector<unsigned char> s = FileStatOf(0, 0x0060, 0, {{1, 1, 0, 1, 1, 1, 1, 1}});
   StatReplies replies = Replies(s, nullptr, nullptr);
