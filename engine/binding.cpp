@@ -16,8 +16,10 @@ namespace {
 enum BindState { kNotTried, kBound, kFailed };
 
 BindState gLibraryState = kNotTried;
-BindState gStandardState = kNotTried;
-BindState gExtendedState = kNotTried;
+// Each entry is looked up once a run: after the lookup, the entry (null when
+// the library lacks it) is the answer, and its message has been printed.
+bool gStandardLookedUp = false;
+bool gExtendedLookedUp = false;
 StandardEntry gStandardEntry = nullptr;
 ExtendedEntry gExtendedEntry = nullptr;
 
@@ -83,13 +85,11 @@ bool LibraryLoaded() {
 }  // namespace
 
 StandardEntry BindStandardEntry() {
-  if (gStandardState == kNotTried) {
-    gStandardState = kFailed;
+  if (!gStandardLookedUp) {
+    gStandardLookedUp = true;
     if (LibraryLoaded()) {
       gStandardEntry = AsEntry<StandardEntry>(FindEntry(FILEPEEK_STANDARD_ENTRY));
-      if (gStandardEntry != nullptr)
-        gStandardState = kBound;
-      else
+      if (gStandardEntry == nullptr)
         std::fprintf(stderr, "filepeek: cannot find the entry %s in %s: %s\n",
                      FILEPEEK_STANDARD_ENTRY, FILEPEEK_ENGINE_LIBRARY, LoaderReason());
     }
@@ -98,12 +98,10 @@ StandardEntry BindStandardEntry() {
 }
 
 ExtendedEntry BindExtendedEntry() {
-  if (gExtendedState == kNotTried) {
-    gExtendedState = kFailed;
-    if (LibraryLoaded()) {
+  if (!gExtendedLookedUp) {
+    gExtendedLookedUp = true;
+    if (LibraryLoaded())
       gExtendedEntry = AsEntry<ExtendedEntry>(FindEntry(FILEPEEK_EXTENDED_ENTRY));
-      if (gExtendedEntry != nullptr) gExtendedState = kBound;
-    }
   }
   return gExtendedEntry;
 }
