@@ -180,8 +180,8 @@ const ReportItemRow* ItemRow(int item) {
 }
 
 int ItemForOption(const char* text) {
-  for (int item = 1; item <= kReportItemCount; ++item)
-    if (std::strncmp(text, kReportItems[item - 1].option, 3) == 0) return item;
+  for (const ReportItemRow& row : kReportItems)
+    if (std::strncmp(text, row.option, 3) == 0) return static_cast<int>(&row - kReportItems) + 1;
   return 0;
 }
 
