@@ -38,7 +38,7 @@ int HexDigitValue(char c) {
 // since arguments are examined from the right.
 bool ReadOwnerOption(const char* argument, Request* request) {
   if (argument[2] != '=') {
-    std::fputs("Unable to parse owner name.\n", stderr);
+    std::fprintf(stderr, "Unable to parse owner name.\n");
     return false;
   }
   const char* text = argument + 3;

@@ -55,7 +55,7 @@ void TraceVersion(int status, const unsigned char* area, int returned) {
     const unsigned char* r = area + static_cast<ptrdiff_t>(record) * kVersionRecordSize;
     std::fprintf(stderr, ", %.2d.%.2d(%c)", VersionOf(r), RevisionOf(r), PlatformOf(r));
   }
-  std::fputs("\n", stderr);
+  std::fprintf(stderr, "\n");
 }
 
 bool StatusFilled(int status) { return status == 0 || status == kStatusDataBufferTooShort; }
@@ -107,7 +107,7 @@ int ReadStatistics(bool btrvExAvailable, unsigned char* fileStat, int* keySpecs)
     const int status = CallEngineEx(&gCall);
     const int returned = gCall.dataLength;
     if (StatusFilled(status) && returned >= kFileStatHeaderSize) {
-      if (gCall.trace) std::fputs("Stat via BtrvEx was successful\n", stderr);
+      if (gCall.trace) std::fprintf(stderr, "Stat via BtrvEx was successful\n");
       *keySpecs = FileStatEntriesHeld(returned);
       return 0;
     }
