@@ -157,14 +157,22 @@ void CloseFile() {
 
 int QueryEngine(const Request& request, StatReplies* replies) {
   gCall.trace = request.trace;
+  // The name goes to the engine with its terminating zero; a name whose
+  // zero does not fit in the key buffer is too long. The copy finds the
+  // length as it goes: strlen and memcpy would be two more C library
+  // functions for the loader to look up at every start (the program is
+  // bound immediately).
   char keyBuffer[kKeyBufferSize];
-  size_t nameLength = std::strlen(request.fileName);
-  if (nameLength >= kKeyBufferSize) {
+  int copied = 0;
+  for (; copied < kKeyBufferSize; ++copied) {
+    keyBuffer[copied] = request.fileName[copied];
+    if (keyBuffer[copied] == 0) break;
+  }
+  if (copied == kKeyBufferSize) {
     std::fprintf(stderr, "Unable to Open File %s - %d!\n", request.fileName,
                  kStatusInvalidFileName);
     return kStatusInvalidFileName;
   }
-  std::memcpy(keyBuffer, request.fileName, nameLength + 1);
 
   int status = OpenFile(request, keyBuffer);
   if (status != 0) {
