@@ -93,12 +93,15 @@ bool ReadArguments(int argc, char** argv, Request* request) {
 }
 
 int DecodeHexOwner(const char* text, unsigned char* buffer) {
-  // Walked two characters at a time, the text ends between two only when
-  // its length is even: an odd one is malformed, found so before any byte
-  // is written.
+  // The text is read a pair of characters at a time: a character left
+  // without its pair makes it malformed, found so before any byte is
+  // written. The walk finds the length too: strlen would be one more C
+  // library function for the loader to look up at every start.
   size_t length = 0;
-  while (text[length] != 0 && text[length + 1] != 0) length += 2;
-  if (text[length] != 0) return 0;
+  while (text[length] != 0) {
+    if (text[length + 1] == 0) return 0;
+    length += 2;
+  }
   int count = 0;
   for (size_t i = 2; i < length; i += 2) {
     int high = HexDigitValue(text[i]);
