@@ -38,14 +38,19 @@ int HexDigitValue(char c) {
 // since arguments are examined from the right.
 bool ReadOwnerOption(const char* argument, Request* request) {
   if (argument[2] != '=') {
-    std::fputs("Unable to parse owner name.\n", stderr);
+    std::fprintf(stderr, "Unable to parse owner name.\n");
     return false;
   }
+  // At most kOwnerTextLimit characters are kept. The copy finds the length
+  // as it goes: strnlen and memcpy would be two more C library functions
+  // for the loader to look up at every start (the program is bound
+  // immediately).
   const char* text = argument + 3;
-  size_t length = strnlen(text, kOwnerTextLimit);
-  std::memcpy(request->owner, text, length);
+  int length = 0;
+  for (; length < kOwnerTextLimit && text[length] != 0; ++length)
+    request->owner[length] = static_cast<unsigned char>(text[length]);
   request->owner[length] = 0;
-  request->ownerLength = static_cast<int>(length);
+  request->ownerLength = length;
   if (request->owner[0] == '0' && request->owner[1] == 'x')
     request->ownerLength =
         DecodeHexOwner(reinterpret_cast<const char*>(request->owner), request->owner);
@@ -88,8 +93,15 @@ bool ReadArguments(int argc, char** argv, Request* request) {
 }
 
 int DecodeHexOwner(const char* text, unsigned char* buffer) {
-  size_t length = std::strlen(text);
-  if (length % 2 != 0) return 0;
+  // The text is read a pair of characters at a time: a character left
+  // without its pair makes it malformed, found so before any byte is
+  // written. The walk finds the length too: strlen would be one more C
+  // library function for the loader to look up at every start.
+  size_t length = 0;
+  while (text[length] != 0) {
+    if (text[length + 1] == 0) return 0;
+    length += 2;
+  }
   int count = 0;
   for (size_t i = 2; i < length; i += 2) {
     int high = HexDigitValue(text[i]);

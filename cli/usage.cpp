@@ -17,7 +17,7 @@ bool AnswerHelpOption(const char* argument) {
     return true;
   }
   if (std::strcmp(argument, "--version") == 0) {
-    std::fputs("filepeek " FILEPEEK_VERSION "\n", stdout);
+    std::fprintf(stdout, "filepeek " FILEPEEK_VERSION "\n");
     return true;
   }
   return false;
@@ -34,15 +34,16 @@ void PrintUsageLine(FILE* stream, const ReportItemRow& row) {
 
 }  // namespace
 
+// The texts are formats (the tool prints through fprintf alone: see
+// CMakeLists.txt), so a percent sign in them would be written "%%".
 void PrintUsage(FILE* stream) {
-  std::fputs(
-      "\nUsage:  FILEPEEK filename [/option] [/O=OwnerName]\n"
-      "This command STATs the Btrieve file and returns the requested data.\n"
-      "    /O= Specify Btrieve Owner Name.\n"
-      "Include ONE of the following values to be returned.\n",
-      stream);
+  std::fprintf(stream,
+               "\nUsage:  FILEPEEK filename [/option] [/O=OwnerName]\n"
+               "This command STATs the Btrieve file and returns the requested data.\n"
+               "    /O= Specify Btrieve Owner Name.\n"
+               "Include ONE of the following values to be returned.\n");
   for (int place = 1; place <= kReportItemCount; ++place)
     for (const ReportItemRow& row : kReportItems)
       if (row.usagePlace == place) PrintUsageLine(stream, row);
-  std::fputs("\nIf you need multiple values, use the TALLYALL tool instead.\n\n", stream);
+  std::fprintf(stream, "\nIf you need multiple values, use the TALLYALL tool instead.\n\n");
 }

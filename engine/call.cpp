@@ -8,12 +8,12 @@ namespace {
 
 void TraceBefore(const CallBlock* block) {
   if (block->trace)
-    std::printf("Op: %d, Buflen: %d, KeyNum: %d ", block->operation, block->dataLength,
-                block->keyNumber);
+    std::fprintf(stdout, "Op: %d, Buflen: %d, KeyNum: %d ", block->operation, block->dataLength,
+                 block->keyNumber);
 }
 
 void TraceAfter(const CallBlock* block, int status) {
-  if (block->trace) std::printf("Status: %d\n", status);
+  if (block->trace) std::fprintf(stdout, "Status: %d\n", status);
 }
 
 // An engine writes at most the length it was offered, so a larger count is

@@ -55,7 +55,7 @@ void TraceVersion(int status, const unsigned char* area, int returned) {
     const unsigned char* r = area + static_cast<ptrdiff_t>(record) * kVersionRecordSize;
     std::fprintf(stderr, ", %.2d.%.2d(%c)", VersionOf(r), RevisionOf(r), PlatformOf(r));
   }
-  std::fputs("\n", stderr);
+  std::fprintf(stderr, "\n");
 }
 
 bool StatusFilled(int status) { return status == 0 || status == kStatusDataBufferTooShort; }
@@ -107,7 +107,7 @@ int ReadStatistics(bool btrvExAvailable, unsigned char* fileStat, int* keySpecs)
     const int status = CallEngineEx(&gCall);
     const int returned = gCall.dataLength;
     if (StatusFilled(status) && returned >= kFileStatHeaderSize) {
-      if (gCall.trace) std::fputs("Stat via BtrvEx was successful\n", stderr);
+      if (gCall.trace) std::fprintf(stderr, "Stat via BtrvEx was successful\n");
       *keySpecs = FileStatEntriesHeld(returned);
       return 0;
     }
@@ -157,14 +157,22 @@ void CloseFile() {
 
 int QueryEngine(const Request& request, StatReplies* replies) {
   gCall.trace = request.trace;
+  // The name goes to the engine with its terminating zero; a name whose
+  // zero does not fit in the key buffer is too long. The copy finds the
+  // length as it goes: strlen and memcpy would be two more C library
+  // functions for the loader to look up at every start (the program is
+  // bound immediately).
   char keyBuffer[kKeyBufferSize];
-  size_t nameLength = std::strlen(request.fileName);
-  if (nameLength >= kKeyBufferSize) {
+  int copied = 0;
+  for (; copied < kKeyBufferSize; ++copied) {
+    keyBuffer[copied] = request.fileName[copied];
+    if (keyBuffer[copied] == 0) break;
+  }
+  if (copied == kKeyBufferSize) {
     std::fprintf(stderr, "Unable to Open File %s - %d!\n", request.fileName,
                  kStatusInvalidFileName);
     return kStatusInvalidFileName;
   }
-  std::memcpy(keyBuffer, request.fileName, nameLength + 1);
 
   int status = OpenFile(request, keyBuffer);
   if (status != 0) {

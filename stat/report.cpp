@@ -10,13 +10,13 @@ namespace {
 // "<label>: <value>" or, for a segment, "<label> for Segment N: <value>".
 void PrintLine(const ReportItemRow& row, int32_t segmentNumber, int64_t value) {
   if (row.source == kFromKeySpec)
-    std::printf("%s for Segment %d: ", row.label, segmentNumber);
+    std::fprintf(stdout, "%s for Segment %d: ", row.label, segmentNumber);
   else
-    std::printf("%s: ", row.label);
+    std::fprintf(stdout, "%s: ", row.label);
   if (row.answer == kYesNo)
-    std::fputs(value != 0 ? "Yes\n" : "No\n", stdout);
+    std::fprintf(stdout, "%s", value != 0 ? "Yes\n" : "No\n");
   else
-    std::printf("%lld\n", static_cast<long long>(value));
+    std::fprintf(stdout, "%lld\n", static_cast<long long>(value));
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ int64_t PrintItem(int item, int32_t segmentNumber, const StatReplies& replies) {
       const int segments =
           WalkSegments(replies.fileStat, replies.keySpecs, segmentNumber, &count);
       if (segmentNumber < 0 || segmentNumber >= segments) {
-        std::printf("Invalid Segment Number: %d\n", segmentNumber);
+        std::fprintf(stdout, "Invalid Segment Number: %d\n", segmentNumber);
         return -1;
       }
       source = FileStatKeySpec(replies.fileStat, segmentNumber);
@@ -54,7 +54,7 @@ int64_t PrintItem(int item, int32_t segmentNumber, const StatReplies& replies) {
   }
   int64_t value = row->value(source, count);
   if (value == kReplyTooShort) {  // or no answer at all
-    std::fputs("Unable to make Extended Stat Call.\n", stdout);
+    std::fprintf(stdout, "Unable to make Extended Stat Call.\n");
     return -1;
   }
   if (row->answer == kYesNo) value = value != 0;
@@ -63,8 +63,8 @@ int64_t PrintItem(int item, int32_t segmentNumber, const StatReplies& replies) {
 }
 
 int64_t Report(const Request& request, const StatReplies& replies) {
-  std::printf("\nBtrieve Information for %s\n\n", request.fileName);
+  std::fprintf(stdout, "\nBtrieve Information for %s\n\n", request.fileName);
   int64_t value = PrintItem(request.reportItem, request.segmentNumber, replies);
-  std::fputs("\n", stdout);
+  std::fprintf(stdout, "\n");
   return value;
 }
