@@ -51,9 +51,14 @@ bool ReadOwnerOption(const char* argument, Request* request) {
     request->owner[length] = static_cast<unsigned char>(text[length]);
   request->owner[length] = 0;
   request->ownerLength = length;
-  if (request->owner[0] == '0' && request->owner[1] == 'x')
+  if (request->owner[0] == '0' && request->owner[1] == 'x') {
     request->ownerLength =
         DecodeHexOwner(reinterpret_cast<const char*>(request->owner), request->owner);
+    // A malformed form is an empty owner name, and the Open sends the byte
+    // after the name too: it must be the terminator, not the form's text,
+    // for an engine that reads the name up to its zero.
+    request->owner[request->ownerLength] = 0;
+  }
   return true;
 }
 

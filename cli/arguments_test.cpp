@@ -293,10 +293,10 @@ TEST(ArgumentLoop, OwnerOptionForms) {
     Parsed run(c.arguments);
     EXPECT_TRUE(run.ok) << c.arguments[1];
     EXPECT_EQ(run.Owner(), c.owner) << c.arguments[1];
-    // The Open sends the byte after the owner too: its terminator.
-    if (run.request.ownerLength > 0) {
-      EXPECT_EQ(run.request.owner[run.request.ownerLength], 0) << c.arguments[1];
-    }
+    // The Open sends the byte after the owner too: its terminator. An
+    // engine reading the name up to it must find an empty name where a
+    // malformed hexadecimal form left none, never that form's text.
+    EXPECT_EQ(run.request.owner[run.request.ownerLength], 0) << c.arguments[1];
   }
 }
 
@@ -331,6 +331,7 @@ TEST(DecodeHexOwner, DecodesPairsAndRejectsTheRest) {
       {"0x0123456789abcdefABCDEF", 11, "\x01\x23\x45\x67\x89\xab\xcd\xef\xab\xcd\xef"},
       {"0x/0", 0, ""},     {"0x:0", 0, ""},          {"0x@0", 0, ""},
       {"0xG0", 0, ""},     {"0x`0", 0, ""},          {"0x0{", 0, ""},
+      {"0x414", 0, ""},    {"0x41424", 0, ""},
   };
   for (const Case& c : cases) {
     unsigned char buffer[kOwnerBufferSize];
@@ -340,6 +341,10 @@ TEST(DecodeHexOwner, DecodesPairsAndRejectsTheRest) {
     EXPECT_EQ(std::memcmp(buffer, c.bytes, static_cast<size_t>(count)), 0) << c.text;
     if (count > 0) {
       EXPECT_EQ(buffer[count], 0) << c.text;
+    }
+    // An odd length is refused before a byte is written.
+    if (std::strlen(c.text) % 2 != 0) {
+      EXPECT_EQ(buffer[0], 0xEE) << c.text;
     }
   }
 }
