@@ -41,13 +41,15 @@ bool ReadOwnerOption(const char* argument, Request* request) {
     std::fprintf(stderr, "Unable to parse owner name.\n");
     return false;
   }
-  // At most kOwnerTextLimit characters are kept. The copy finds the length
-  // as it goes: strnlen and memcpy would be two more C library functions
-  // for the loader to look up at every start (the program is bound
-  // immediately).
+  // At most kOwnerTextLimit characters are kept: what the owner buffer holds
+  // before its terminator, the bound taken from the buffer itself. The copy
+  // finds the length as it goes: strnlen and memcpy would be two more C
+  // library functions for the loader to look up at every start (the
+  // program is bound immediately).
+  constexpr int kOwnerRoom = static_cast<int>(sizeof(Request::owner)) - 1;
   const char* text = argument + 3;
   int length = 0;
-  for (; length < kOwnerTextLimit && text[length] != 0; ++length)
+  for (; length < kOwnerRoom && text[length] != 0; ++length)
     request->owner[length] = static_cast<unsigned char>(text[length]);
   request->owner[length] = 0;
   request->ownerLength = length;
