@@ -726,6 +726,20 @@ TEST(Limits, FileNamesThatDoNotFitTheKeyBuffer) {
   EXPECT_EQ(hugeName.calls, kReset);
 }
 
+// A run of `extended.dat /DE /PS` that found no engine to call: every call
+// answers 20 without reaching an engine, so the trace shows the Open and the
+// Reset; standard error holds one line that begins with `reason`, then the
+// Open's failure; the status is -20.
+void ExpectNoEngine(const Outcome& o, const std::string& reason) {
+  EXPECT_EQ(o.out,
+            "Op: 0, Buflen: 0, KeyNum: 0 Status: 20\n"
+            "Op: 28, Buflen: 4, KeyNum: 0 Status: 20\n");
+  EXPECT_EQ(o.err.substr(0, reason.size()), reason) << o.err;
+  EXPECT_EQ(o.err.substr(o.err.find('\n') + 1), "Unable to Open File extended.dat - 20!\n");
+  EXPECT_EQ(o.status, Shell(-20));
+  EXPECT_EQ(o.calls, "");
+}
+
 TEST(Limits, EngineLibraryMissing) {
   namespace fs = std::filesystem;
   fs::path alone = fs::path(testing::TempDir()) / "filepeek-alone";
@@ -736,20 +750,13 @@ TEST(Limits, EngineLibraryMissing) {
   options.program = program.string();
   options.libraryPath = alone.string();
   Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
-  EXPECT_EQ(o.out,
-            "Op: 0, Buflen: 0, KeyNum: 0 Status: 20\n"
-            "Op: 28, Buflen: 4, KeyNum: 0 Status: 20\n");
   // One line names the library and the loader's reason, then the Open fails.
   // Windows names its DLL, and its loader's reason is an error number: 126,
   // the module was not found.
-  const std::string prefix =
-      TestingWindowsProgram()
-          ? "filepeek: cannot load the Btrieve interface library w3btrv7.dll: Windows error 126\n"
-          : "filepeek: cannot load the Btrieve interface library libw3btrv7.so: ";
-  EXPECT_EQ(o.err.substr(0, prefix.size()), prefix) << o.err;
-  EXPECT_EQ(o.err.substr(o.err.find('\n') + 1), "Unable to Open File extended.dat - 20!\n");
-  EXPECT_EQ(o.status, Shell(-20));
-  EXPECT_EQ(o.calls, "");
+  ExpectNoEngine(
+      o, TestingWindowsProgram()
+             ? "filepeek: cannot load the Btrieve interface library w3btrv7.dll: Windows error 126\n"
+             : "filepeek: cannot load the Btrieve interface library libw3btrv7.so: ");
 }
 
 // The engine library is never taken from the folder the tool runs in (on
@@ -832,23 +839,17 @@ TEST(Limits, EngineWithoutTheStandardEntry) {
       (fs::path(EngineWithoutBtrvExFolder()).parent_path() / "standin-no-standard-entry").string();
   RunOptions options = EngineIn(folder, "filepeek-no-standard-entry");
   Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
-  EXPECT_EQ(o.out,
-            "Op: 0, Buflen: 0, KeyNum: 0 Status: 20\n"
-            "Op: 28, Buflen: 4, KeyNum: 0 Status: 20\n");
   // Windows looks the entry up by its ordinal; its loader's reason is an
   // error number: 127, the procedure was not found.
   const std::string first =
       TestingWindowsProgram()
           ? "filepeek: cannot find the entry #1 in w3btrv7.dll: Windows error 127\n"
           : "filepeek: cannot find the entry BTRCALL in libw3btrv7.so: ";
-  EXPECT_EQ(o.err.substr(0, first.size()), first) << o.err;
+  ExpectNoEngine(o, first);
   if (!TestingWindowsProgram()) {
     EXPECT_NE(o.err.substr(0, o.err.find('\n')).find("BTRCALL", first.size()), std::string::npos)
         << "the loader's reason names the entry: " << o.err;
   }
-  EXPECT_EQ(o.err.substr(o.err.find('\n') + 1), "Unable to Open File extended.dat - 20!\n");
-  EXPECT_EQ(o.status, Shell(-20));
-  EXPECT_EQ(o.calls, "");
 }
 
 }  // namespace
