@@ -21,14 +21,9 @@ if [ "$optimised" != ON ]; then
   exit 77
 fi
 
-if ! lintian=$(command -v lintian); then
-  install="apt-get install lintian"
-  if [ -n "${CI:-}" ]; then
-    fail "lintian not found, and CI is set: CI must check the .deb with it. To install it: $install"
-  fi
-  echo "lintian not found: the .deb is not checked against Debian's policy here. To check it: $install"
-  exit 77
-fi
+lintian=$(command -v lintian) ||
+  skip_without lintian "check the .deb with it" \
+    "the .deb is not checked against Debian's policy here" "apt-get install lintian"
 deb=$(deb_file "$packages" "$version")
 [ -f "$deb" ] || { ls -l "$packages"; fail "no $deb"; }
 

@@ -30,14 +30,9 @@ rpmbuild=$2
 cmake=$3
 sanitized=$4
 
-if [ -z "$rpmbuild" ]; then
-  how="apt-get install rpm (Debian's rpm package: rpmbuild, rpm and rpm2archive)"
-  if [ -n "${CI:-}" ]; then
-    fail "rpmbuild not found, and CI is set: CI must make and check the .rpm. To install it: $how"
-  fi
-  echo "rpmbuild not found: no .rpm is made here. To make and check it: $how"
-  exit 77
-fi
+[ -n "$rpmbuild" ] ||
+  skip_without rpmbuild "make and check the .rpm" "no .rpm is made here" \
+    "apt-get install rpm (Debian's rpm package: rpmbuild, rpm and rpm2archive)"
 for tool in rpm rpm2archive; do
   command -v "$tool" >/dev/null || fail "$tool not found beside $rpmbuild (Debian: apt-get install rpm)"
 done

@@ -17,14 +17,9 @@ rpmbuild=$4
 missing=""
 [ -n "$rpmbuild" ] || missing="rpmbuild (Debian's rpm package; without it no .rpm is made)"
 lint=$(command -v rpmlint) || missing="${missing:+$missing and }rpmlint"
-if [ -n "$missing" ]; then
-  how="apt-get install rpm rpmlint"
-  if [ -n "${CI:-}" ]; then
-    fail "$missing not found, and CI is set: CI must check the .rpm with rpmlint. To install: $how"
-  fi
-  echo "$missing not found: the .rpm is not checked with rpmlint here. To check it: $how"
-  exit 77
-fi
+[ -z "$missing" ] ||
+  skip_without "$missing" "check the .rpm with rpmlint" \
+    "the .rpm is not checked with rpmlint here" "apt-get install rpm rpmlint"
 arch=$(rpm --eval '%{_target_cpu}') || fail "rpm --eval %{_target_cpu} failed"
 package=$packages/filepeek-$version-1.$arch.rpm
 [ -f "$package" ] || { ls -l "$packages"; fail "no $package"; }

@@ -5,6 +5,19 @@ fail() {
   exit 1
 }
 
+# skip_without TOOL CI-MUST SKIPPED HOW: TOOL, which the check needs, is not
+# installed. The check is skipped (77, as CTest reads it), saying what goes
+# unchecked (SKIPPED) and how to get the tool (HOW); with the environment
+# variable CI set it fails instead, since CI installs the tool and must run
+# the check (CI-MUST says what it must do).
+skip_without() {
+  if [ -n "${CI:-}" ]; then
+    fail "$1 not found, and CI is set: CI must $2. To install it: $4"
+  fi
+  echo "$1 not found: $3. To get it: $4"
+  exit 77
+}
+
 # Every file and link under a folder, relative to it, sorted.
 list_files() {
   (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
