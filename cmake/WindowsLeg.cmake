@@ -233,10 +233,21 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
     ENVIRONMENT "${_environment}"
     FIXTURES_REQUIRED ${_fixture})
 
+  add_test(NAME windows-${arch}-dll-search
+    COMMAND ${_runs_GATE} ${CMAKE_COMMAND}
+      -D WINE=${_wine}
+      -D BUILD_DIR=${_build}
+      -D SAMPLE=${PROJECT_SOURCE_DIR}/samples/customers.dat
+      -D SCRATCH=${_scratch}
+      -P ${PROJECT_SOURCE_DIR}/tests/windows/check_dll_search.cmake)
+  set_tests_properties(windows-${arch}-dll-search PROPERTIES
+    ENVIRONMENT "${_environment}"
+    FIXTURES_REQUIRED ${_fixture})
+
   if(_runs_GATE)
     set_tests_properties(
       windows-${arch}-wine-start windows-${arch}-wine-stop
-      windows-${arch}-e2e windows-${arch}-errorlevels
+      windows-${arch}-e2e windows-${arch}-errorlevels windows-${arch}-dll-search
       PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endfunction()

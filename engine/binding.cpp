@@ -33,7 +33,40 @@ const char* LoaderReason() {
   return reason;
 }
 
+// Windows looks for a DLL named without a folder in the program's own folder,
+// the system folders, the current folder, then PATH, where engine clients
+// put their folder. Data folders are often shared and writable by many
+// users, and batch files cd into them: a w3btrv7.dll planted beside the data
+// would run inside this process. Any folder named with SetDllDirectory takes
+// the current folder's place in that search. Naming the program's own
+// folder, searched first anyway, leaves the rest of the order as it was, so
+// a library beside filepeek.exe or on PATH is found as before.
+// SetDllDirectory("") is the documented way to drop the current folder, and
+// it is the fallback where the program's folder cannot be had; but Wine
+// ignores the empty name and keeps searching the current folder, while it
+// honours a named folder as Windows does.
+void LeaveOutTheCurrentFolder() {
+  // The longest path Windows knows, in characters.
+  static wchar_t programFolder[32768];
+  const DWORD capacity = sizeof programFolder / sizeof programFolder[0];
+  const DWORD length = GetModuleFileNameW(nullptr, programFolder, capacity);
+  // Just past the last separator; 0 when there is none, or no whole name.
+  DWORD separator = 0;
+  if (length < capacity)
+    for (DWORD i = 0; i < length; ++i)
+      if (programFolder[i] == L'\\' || programFolder[i] == L'/') separator = i + 1;
+  if (separator > 0) {
+    // "C:\filepeek.exe" lives in "C:\", not in "C:", which is the current
+    // folder of drive C.
+    const bool driveRoot = separator >= 2 && programFolder[separator - 2] == L':';
+    programFolder[driveRoot ? separator : separator - 1] = L'\0';
+    if (SetDllDirectoryW(programFolder)) return;
+  }
+  SetDllDirectoryW(L"");
+}
+
 bool OpenLibrary() {
+  LeaveOutTheCurrentFolder();
   gLibrary = LoadLibraryA(FILEPEEK_ENGINE_LIBRARY);
   return gLibrary != nullptr;
 }
