@@ -55,6 +55,36 @@ if(NOT FILEPEEK_PACKAGE_CONTACT MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^
     "to its default with -UFILEPEEK_PACKAGE_CONTACT")
 endif()
 
+# --- The Windows program's version resource ---------------------------------
+
+# What one line says of the tool: the packages' summary, and with a capital
+# the .rpm's summary and the description Windows shows for filepeek.exe.
+set(_filepeek_summary "report one fact about a Btrieve data file as a line and an exit status")
+string(SUBSTRING "${_filepeek_summary}" 0 1 _first)
+string(SUBSTRING "${_filepeek_summary}" 1 -1 _rest)
+string(TOUPPER "${_first}" _first)
+set(_filepeek_summary_capitalised "${_first}${_rest}")
+# The publisher is the packages' maintainer, by name: the MSI's too.
+string(REGEX REPLACE " <[^<>]*>$" "" FILEPEEK_PUBLISHER "${FILEPEEK_PACKAGE_CONTACT}")
+
+if(WIN32)
+  # The version of project(), the publisher, LICENSE's holder line and the
+  # summary in the VERSIONINFO that Explorer, inventory tools and Windows
+  # Installer read (cli/filepeek.rc.in). A '"' in a resource string is
+  # written twice.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE _holder REGEX "^Copyright " LIMIT_COUNT 1)
+  if(NOT _holder)
+    message(FATAL_ERROR "LICENSE has no line beginning with \"Copyright \"")
+  endif()
+  string(REPLACE "\"" "\"\"" FILEPEEK_RC_PUBLISHER "${FILEPEEK_PUBLISHER}")
+  string(REPLACE "\"" "\"\"" FILEPEEK_RC_COPYRIGHT "${_holder}")
+  string(REPLACE "\"" "\"\"" FILEPEEK_RC_DESCRIPTION "${_filepeek_summary_capitalised}")
+  configure_file(${PROJECT_SOURCE_DIR}/cli/filepeek.rc.in
+    ${CMAKE_BINARY_DIR}/generated/cli/filepeek.rc @ONLY)
+  target_sources(filepeek PRIVATE ${CMAKE_BINARY_DIR}/generated/cli/filepeek.rc)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+endif()
+
 # --- Install ----------------------------------------------------------------
 
 if(WIN32)
@@ -152,8 +182,7 @@ set(CPACK_PACKAGE_NAME filepeek)
 set(CPACK_PACKAGE_VENDOR "The filepeek authors")
 set(CPACK_PACKAGE_CONTACT "${FILEPEEK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "report one fact about a Btrieve data file as a line and an exit status")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${_filepeek_summary}")
 # Its lines as the .deb shows them, each within 80 columns (Debian's limit).
 set(CPACK_PACKAGE_DESCRIPTION "\
 filepeek asks the Btrieve engine, through its client interface library
@@ -211,10 +240,7 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/Databases")
 set(CPACK_PACKAGE_RELOCATABLE OFF)  # rpm -i --prefix: the .rpm has one place
 # The .deb's synopsis and description; an rpm's summary begins with a
 # capital letter.
-string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 0 1 _first)
-string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 _rest)
-string(TOUPPER "${_first}" _first)
-set(CPACK_RPM_PACKAGE_SUMMARY "${_first}${_rest}")
+set(CPACK_RPM_PACKAGE_SUMMARY "${_filepeek_summary_capitalised}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/doc/rpm-changelog)
 # These folders belong to the system (its filesystem package), not to us.

@@ -7,12 +7,17 @@
 #   - inspects both builds with the cross objdump: the stand-in's exports
 #     (BTRCALL at ordinal 1, _BTRVEX@28 by name), that filepeek.exe needs
 #     no DLL but Windows' own, and its ASLR and DEP (windows-<arch>-binaries);
+#   - reads filepeek.exe's version resource back and compares it with the
+#     project's version, publisher and license holder
+#     (windows-<arch>-version-resource);
 #   - runs both builds under Wine, each with a prefix and a server of its own
 #     in this build tree (windows-<arch>-wine-start makes the prefix and
 #     starts the server before the runs, windows-<arch>-wine-stop stops it
 #     after them): the native end-to-end tests against filepeek.exe
 #     (windows-<arch>-e2e), and a batch file through cmd.exe that shows the
-#     whole ERRORLEVEL (windows-<arch>-errorlevels). The 64-bit build runs
+#     whole ERRORLEVEL (windows-<arch>-errorlevels), and where the program
+#     looks for w3btrv7.dll: beside itself, then on PATH, never in the current
+#     folder (windows-<arch>-dll-search). The 64-bit build runs
 #     under wine64; the 32-bit one, which users ship, under wine32.
 # Without the cross compilers (or, for the runs, without wine64, its server,
 # setarch or bash) the leg is skipped, and the test windows-leg says so:
@@ -110,6 +115,10 @@ else()
   set(_windows_build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${_windows_targets})
 endif()
 
+# Reads a Windows program's version resource on this machine, no Wine needed.
+add_executable(read_version_resource ${PROJECT_SOURCE_DIR}/tests/windows/read_version_resource.cpp)
+target_compile_options(read_version_resource PRIVATE ${FILEPEEK_WARNINGS})
+
 foreach(_arch i686 x86_64)
   string(TOUPPER ${_arch} _ARCH)
   set(_dir ${CMAKE_BINARY_DIR}/windows-${_arch})
@@ -141,6 +150,15 @@ foreach(_arch i686 x86_64)
       -D BUILD_DIR=${_dir}
       -D HARDENED=${FILEPEEK_HARDEN}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_binaries.cmake)
+
+  add_test(NAME windows-${_arch}-version-resource
+    COMMAND ${CMAKE_COMMAND}
+      -D READER=$<TARGET_FILE:read_version_resource>
+      -D PROGRAM=${_dir}/filepeek.exe
+      -D VERSION=${PROJECT_VERSION}
+      -D PUBLISHER=${FILEPEEK_PUBLISHER}
+      -D LICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+      -P ${PROJECT_SOURCE_DIR}/tests/windows/check_version_resource.cmake)
 endforeach()
 
 set(_windows_missing)
