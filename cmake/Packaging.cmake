@@ -202,6 +202,21 @@ if(WIN32)
     set(CPACK_SYSTEM_NAME win64)
   else()
     set(CPACK_SYSTEM_NAME win32)
+    # The 32-bit program, the one Windows sites run, is also packaged for
+    # Windows Installer: filepeek-VERSION-x86.msi, made by cmake/Msi.cmake
+    # with wixl and msibuild (Debian's wixl and msitools) from the files
+    # CPack installs for it, those of the .zip.
+    find_program(FILEPEEK_WIXL wixl)
+    find_program(FILEPEEK_MSIBUILD msibuild)
+    mark_as_advanced(FILEPEEK_WIXL FILEPEEK_MSIBUILD)
+    if(FILEPEEK_WIXL AND FILEPEEK_MSIBUILD)
+      set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/Msi.cmake)
+      set(CPACK_FILEPEEK_WIXL ${FILEPEEK_WIXL})
+      set(CPACK_FILEPEEK_MSIBUILD ${FILEPEEK_MSIBUILD})
+      set(CPACK_FILEPEEK_PUBLISHER "${FILEPEEK_PUBLISHER}")
+    else()
+      message(NOTICE "No MSI: wixl or msibuild not found. To make it: apt-get install wixl msitools")
+    endif()
   endif()
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB TGZ)
@@ -409,6 +424,29 @@ function(filepeek_add_zip_test)
     COMMAND sh ${_filepeek_package_tests}/check_zip.sh
       "${CMAKE_CPACK_COMMAND}" "${CMAKE_COMMAND}" "${_dir}" "${_filepeek_scratch}/zip"
       "${PROJECT_VERSION}" "${PROJECT_SOURCE_DIR}" "${_objdump}")
-  set_tests_properties(packages-zip PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK filepeek_cpack)
+  set_tests_properties(packages-zip PROPERTIES SKIP_RETURN_CODE 77 RESOURCE_LOCK filepeek_cpack
+    FIXTURES_SETUP filepeek_windows_packages)
+
+  # The MSI that the same cpack makes beside the .zip (cmake/Msi.cmake), read
+  # with msitools.
+  if(_dir)
+    set(_packages ${_filepeek_scratch}/zip/packages)
+  else()
+    set(_packages "")
+  endif()
+  find_program(FILEPEEK_MSIINFO msiinfo)
+  find_program(FILEPEEK_MSIEXTRACT msiextract)
+  mark_as_advanced(FILEPEEK_MSIINFO FILEPEEK_MSIEXTRACT)
+  foreach(_tool MSIINFO MSIEXTRACT)
+    if(NOT FILEPEEK_${_tool})
+      set(FILEPEEK_${_tool} "")
+    endif()
+  endforeach()
+  add_test(NAME packages-msi
+    COMMAND sh ${_filepeek_package_tests}/check_msi.sh
+      "${_packages}" "${_filepeek_scratch}/msi" "${PROJECT_VERSION}" "${FILEPEEK_PUBLISHER}"
+      "${FILEPEEK_MSIINFO}" "${FILEPEEK_MSIEXTRACT}" "${CMAKE_COMMAND}")
+  set_tests_properties(packages-msi PROPERTIES SKIP_RETURN_CODE 77
+    FIXTURES_REQUIRED filepeek_windows_packages)
 endfunction()
 cmake_language(DEFER CALL filepeek_add_zip_test)

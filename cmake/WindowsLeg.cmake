@@ -313,3 +313,43 @@ if(DEFINED _gate_reason)
   set_tests_properties("windows-i686-runs-not-here: ${_gate_reason}" PROPERTIES
     SKIP_RETURN_CODE 77)
 endif()
+
+# The MSI that packages-zip makes beside the .zip, installed, run, upgraded
+# and uninstalled by Wine's msiexec in a throwaway 64-bit prefix of its own
+# (tests/windows/check_msi_install.sh): windows-msi-start makes the prefix
+# and installs it, windows-msi-runs runs filepeek by name behind the i686
+# gate (the 32-bit program runs only where 32-bit programs do),
+# windows-msi-upgrade installs a higher version over it, refuses the older
+# one and uninstalls, windows-msi-stop removes the prefix.
+find_program(FILEPEEK_WIXL wixl)
+find_program(FILEPEEK_MSIBUILD msibuild)
+find_program(FILEPEEK_MSIEXTRACT msiextract)
+mark_as_advanced(FILEPEEK_WIXL FILEPEEK_MSIBUILD FILEPEEK_MSIEXTRACT)
+set(_msi_tools)
+foreach(_tool WIXL MSIBUILD MSIEXTRACT)
+  if(FILEPEEK_${_tool})
+    list(APPEND _msi_tools ${FILEPEEK_${_tool}})
+  else()
+    list(APPEND _msi_tools "")
+  endif()
+endforeach()
+set(_msi_common
+  ${CMAKE_BINARY_DIR}/wine-x86_64-fixed-layout ${FILEPEEK_WINESERVER}
+  ${CMAKE_BINARY_DIR}/wineprefix-msi ${CMAKE_BINARY_DIR}/windows-msi-scratch
+  ${_filepeek_scratch}/zip/packages ${PROJECT_VERSION} "${FILEPEEK_PUBLISHER}" ${CMAKE_COMMAND})
+set(_msi_check ${FILEPEEK_BASH} ${PROJECT_SOURCE_DIR}/tests/windows/check_msi_install.sh)
+add_test(NAME windows-msi-start COMMAND ${_msi_check} start ${_msi_common})
+add_test(NAME windows-msi-runs COMMAND ${_msi_check} runs ${_msi_common}
+  ${PROJECT_SOURCE_DIR}/tests/windows/wine32_gate.sh ${_wine32}
+  ${FILEPEEK_WINDOWS_i686_DIR}/w3btrv7.dll ${PROJECT_SOURCE_DIR}/samples/customers.dat)
+add_test(NAME windows-msi-upgrade COMMAND ${_msi_check} upgrade ${_msi_common}
+  ${PROJECT_SOURCE_DIR}/cmake/Msi.cmake ${_msi_tools})
+add_test(NAME windows-msi-stop COMMAND ${_msi_check} stop ${_msi_common})
+set_tests_properties(windows-msi-start PROPERTIES
+  FIXTURES_SETUP filepeek_msi FIXTURES_REQUIRED filepeek_windows_packages)
+set_tests_properties(windows-msi-runs windows-msi-upgrade PROPERTIES
+  FIXTURES_REQUIRED filepeek_msi)
+set_tests_properties(windows-msi-upgrade PROPERTIES DEPENDS windows-msi-runs)
+set_tests_properties(windows-msi-stop PROPERTIES FIXTURES_CLEANUP filepeek_msi)
+set_tests_properties(windows-msi-start windows-msi-runs windows-msi-upgrade PROPERTIES
+  SKIP_RETURN_CODE 77)

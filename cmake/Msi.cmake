@@ -1,0 +1,118 @@
+# filepeek's Windows Installer package, filepeek-VERSION-x86.msi, made from a
+# folder holding what the .zip holds (filepeek.exe, README.md, LICENSE).
+#
+# CPack runs this file in the 32-bit Windows build (cmake/Packaging.cmake)
+# once the .zip is made, from the folder it installed the .zip's files into;
+# the tests run it as a script to make a package of another version from the
+# same files:
+#   cmake -D STAGE=<folder> -D VERSION=<x.y.z> -D PUBLISHER=<name>
+#         -D OUTPUT=<file.msi> -D WIXL=<wixl> -D MSIBUILD=<msibuild> -P Msi.cmake
+#
+# wixl (Debian's wixl) builds the package from cmake/filepeek.wxs; msibuild
+# (Debian's msitools) then adds what wixl 0.101 has no element for.
+
+# The product's UpgradeCode, the same for every version, forever: Windows
+# Installer knows an installed filepeek by it, to replace it with a newer
+# version. Changing it would leave every installed copy behind, beside the
+# new one.
+set(FILEPEEK_MSI_UPGRADE_CODE DF04C10E-4B54-4C2C-9725-B061D75FC7C4)
+
+# One SQL statement on the package, through msibuild. A function, not a
+# list of statements: the PATH value holds a ';', a list's separator.
+function(filepeek_msi_query msibuild package query)
+  execute_process(COMMAND ${msibuild} ${package} -q "${query}" RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "Msi.cmake: ${msibuild} failed (${_result}) on: ${query}")
+  endif()
+endfunction()
+
+# filepeek_make_msi(STAGE VERSION PUBLISHER OUTPUT WIXL MSIBUILD)
+function(filepeek_make_msi stage version publisher output wixl msibuild)
+  foreach(_file filepeek.exe README.md LICENSE)
+    if(NOT EXISTS ${stage}/${_file})
+      message(FATAL_ERROR "Msi.cmake: no ${_file} in ${stage}")
+    endif()
+  endforeach()
+  if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "Msi.cmake: the version ${version} is not MAJOR.MINOR.PATCH")
+  endif()
+  set(_file_version "${version}.0")
+
+  # Each version is a product of its own, its code made from its number: the
+  # same version built twice is the same product, which Windows Installer
+  # then repairs instead of installing a second copy. Each package is known
+  # by a code made from its version and its files' bytes.
+  string(UUID _product NAMESPACE ${FILEPEEK_MSI_UPGRADE_CODE}
+    NAME "filepeek ${version}" TYPE SHA1 UPPER)
+  set(_content "filepeek ${version}")
+  foreach(_file filepeek.exe README.md LICENSE)
+    file(SHA256 ${stage}/${_file} _hash)
+    string(APPEND _content " ${_file} ${_hash}")
+  endforeach()
+  string(UUID _package NAMESPACE ${FILEPEEK_MSI_UPGRADE_CODE}
+    NAME "${_content}" TYPE SHA1 UPPER)
+
+  file(REMOVE ${output})
+  execute_process(
+    COMMAND ${wixl} --arch x86 --output ${output}
+      -D Version=${version}
+      -D ProductCode=${_product}
+      -D UpgradeCode=${FILEPEEK_MSI_UPGRADE_CODE}
+      -D "Publisher=${publisher}"
+      -D "DowngradeMessage=A newer version of filepeek is already installed. Uninstall it first to install version ${version}."
+      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/filepeek.wxs
+    WORKING_DIRECTORY ${stage}
+    RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "Msi.cmake: ${wixl} failed (${_result})")
+  endif()
+
+  # The program's folder on the system PATH, so that batch files run filepeek
+  # by name: "=" sets the variable at install, "-" takes the entry off again
+  # when the component is removed, "*" makes it the system's, not the user's;
+  # "[~];" appends to what PATH holds. The actions stand where Windows
+  # Installer's standard sequence puts them. The File table learns the
+  # program's version, as in its version resource, so that the file-version
+  # rules see a versioned file.
+  filepeek_msi_query(${msibuild} ${output}
+    "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)")
+  filepeek_msi_query(${msibuild} ${output}
+    "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('PATH', '=-*PATH', '[~];[INSTALLFOLDER]', 'Program')")
+  filepeek_msi_query(${msibuild} ${output}
+    "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)")
+  filepeek_msi_query(${msibuild} ${output}
+    "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)")
+  # Installed programs show where filepeek is: ARPINSTALLLOCATION, set to
+  # the folder once it is known (wixl has no SetProperty).
+  filepeek_msi_query(${msibuild} ${output}
+    "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetInstallLocation', 51, 'ARPINSTALLLOCATION', '[INSTALLFOLDER]')")
+  filepeek_msi_query(${msibuild} ${output}
+    "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('SetInstallLocation', 1001)")
+  # The package code (the summary's revision number) that wixl 0.101 draws
+  # at random, made as above; the other fields as wixl wrote them.
+  execute_process(COMMAND ${msibuild} ${output}
+      -s "filepeek ${version}" "${publisher}" "Intel;1033" "{${_package}}"
+    RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "Msi.cmake: ${msibuild} cannot set the package code (${_result})")
+  endif()
+  filepeek_msi_query(${msibuild} ${output}
+    "UPDATE `File` SET `Version` = '${_file_version}', `Language` = '1033' WHERE `File` = 'filepeek.exe'")
+endfunction()
+
+if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_TEMPORARY_DIRECTORY)
+  # After the .zip, from the folder CPack installed its files into; beside
+  # it in the package folder.
+  filepeek_make_msi(${CPACK_TEMPORARY_DIRECTORY} ${CPACK_PACKAGE_VERSION}
+    "${CPACK_FILEPEEK_PUBLISHER}"
+    ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi
+    ${CPACK_FILEPEEK_WIXL} ${CPACK_FILEPEEK_MSIBUILD})
+  message(STATUS "- package: ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi generated.")
+elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  foreach(_input STAGE VERSION PUBLISHER OUTPUT WIXL MSIBUILD)
+    if(NOT DEFINED ${_input} OR "${${_input}}" STREQUAL "")
+      message(FATAL_ERROR "Msi.cmake: set ${_input}")
+    endif()
+  endforeach()
+  filepeek_make_msi(${STAGE} ${VERSION} "${PUBLISHER}" ${OUTPUT} ${WIXL} ${MSIBUILD})
+endif()
