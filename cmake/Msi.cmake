@@ -20,10 +20,7 @@ set(FILEPEEK_MSI_UPGRADE_CODE DF04C10E-4B54-4C2C-9725-B061D75FC7C4)
 # One SQL statement on the package, through msibuild. A function, not a
 # list of statements: the PATH value holds a ';', a list's separator.
 function(filepeek_msi_query msibuild package query)
-  execute_process(COMMAND ${msibuild} ${package} -q "${query}" RESULT_VARIABLE _result)
-  if(NOT _result EQUAL 0)
-    message(FATAL_ERROR "Msi.cmake: ${msibuild} failed (${_result}) on: ${query}")
-  endif()
+  execute_process(COMMAND ${msibuild} ${package} -q "${query}" COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 # filepeek_make_msi(STAGE VERSION PUBLISHER OUTPUT WIXL MSIBUILD)
@@ -62,18 +59,19 @@ function(filepeek_make_msi stage version publisher output wixl msibuild)
       -D "DowngradeMessage=A newer version of filepeek is already installed. Uninstall it first to install version ${version}."
       ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/filepeek.wxs
     WORKING_DIRECTORY ${stage}
-    RESULT_VARIABLE _result)
-  if(NOT _result EQUAL 0)
-    message(FATAL_ERROR "Msi.cmake: ${wixl} failed (${_result})")
-  endif()
+    COMMAND_ERROR_IS_FATAL ANY)
+
+  # The package code (the summary's revision number) that wixl 0.101 draws
+  # at random, made as above; the other fields as wixl wrote them.
+  execute_process(COMMAND ${msibuild} ${output}
+      -s "filepeek ${version}" "${publisher}" "Intel;1033" "{${_package}}"
+    COMMAND_ERROR_IS_FATAL ANY)
 
   # The program's folder on the system PATH, so that batch files run filepeek
   # by name: "=" sets the variable at install, "-" takes the entry off again
   # when the component is removed, "*" makes it the system's, not the user's;
   # "[~];" appends to what PATH holds. The actions stand where Windows
-  # Installer's standard sequence puts them. The File table learns the
-  # program's version, as in its version resource, so that the file-version
-  # rules see a versioned file.
+  # Installer's standard sequence puts them.
   filepeek_msi_query(${msibuild} ${output}
     "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)")
   filepeek_msi_query(${msibuild} ${output}
@@ -88,14 +86,8 @@ function(filepeek_make_msi stage version publisher output wixl msibuild)
     "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetInstallLocation', 51, 'ARPINSTALLLOCATION', '[INSTALLFOLDER]')")
   filepeek_msi_query(${msibuild} ${output}
     "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('SetInstallLocation', 1001)")
-  # The package code (the summary's revision number) that wixl 0.101 draws
-  # at random, made as above; the other fields as wixl wrote them.
-  execute_process(COMMAND ${msibuild} ${output}
-      -s "filepeek ${version}" "${publisher}" "Intel;1033" "{${_package}}"
-    RESULT_VARIABLE _result)
-  if(NOT _result EQUAL 0)
-    message(FATAL_ERROR "Msi.cmake: ${msibuild} cannot set the package code (${_result})")
-  endif()
+  # The File table learns the program's version, as its version resource
+  # gives it, so that the file-version rules see a versioned file.
   filepeek_msi_query(${msibuild} ${output}
     "UPDATE `File` SET `Version` = '${_file_version}', `Language` = '1033' WHERE `File` = 'filepeek.exe'")
 endfunction()

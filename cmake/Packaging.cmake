@@ -294,11 +294,19 @@ find_program(FILEPEEK_MANDOC mandoc)
 find_program(FILEPEEK_DPKG_DEB dpkg-deb)
 find_program(FILEPEEK_READELF NAMES readelf ${CMAKE_READELF})
 find_program(FILEPEEK_HARDENING_CHECK hardening-check)  # Debian's devscripts
+# The MSI's: msiinfo and msiextract read it (msitools); the Windows leg's
+# upgrade test makes another with wixl and msibuild (cmake/WindowsLeg.cmake).
+find_program(FILEPEEK_MSIINFO msiinfo)
+find_program(FILEPEEK_MSIEXTRACT msiextract)
+find_program(FILEPEEK_WIXL wixl)
+find_program(FILEPEEK_MSIBUILD msibuild)
 mark_as_advanced(FILEPEEK_GROFF FILEPEEK_MANDOC FILEPEEK_DPKG_DEB FILEPEEK_READELF
-  FILEPEEK_HARDENING_CHECK)
+  FILEPEEK_HARDENING_CHECK FILEPEEK_MSIINFO FILEPEEK_MSIEXTRACT FILEPEEK_WIXL
+  FILEPEEK_MSIBUILD)
 # A tool not found reaches the scripts as an empty argument, which they read
 # as missing, never as the name "...-NOTFOUND".
-foreach(_tool GROFF MANDOC DPKG_DEB READELF HARDENING_CHECK RPMBUILD)
+foreach(_tool GROFF MANDOC DPKG_DEB READELF HARDENING_CHECK RPMBUILD MSIINFO MSIEXTRACT WIXL
+    MSIBUILD)
   if(NOT FILEPEEK_${_tool})
     set(FILEPEEK_${_tool} "")
   endif()
@@ -434,14 +442,6 @@ function(filepeek_add_zip_test)
   else()
     set(_packages "")
   endif()
-  find_program(FILEPEEK_MSIINFO msiinfo)
-  find_program(FILEPEEK_MSIEXTRACT msiextract)
-  mark_as_advanced(FILEPEEK_MSIINFO FILEPEEK_MSIEXTRACT)
-  foreach(_tool MSIINFO MSIEXTRACT)
-    if(NOT FILEPEEK_${_tool})
-      set(FILEPEEK_${_tool} "")
-    endif()
-  endforeach()
   add_test(NAME packages-msi
     COMMAND sh ${_filepeek_package_tests}/check_msi.sh
       "${_packages}" "${_filepeek_scratch}/msi" "${PROJECT_VERSION}" "${FILEPEEK_PUBLISHER}"

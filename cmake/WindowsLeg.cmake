@@ -320,19 +320,8 @@ endif()
 # and installs it, windows-msi-runs runs filepeek by name behind the i686
 # gate (the 32-bit program runs only where 32-bit programs do),
 # windows-msi-upgrade installs a higher version over it, refuses the older
-# one and uninstalls, windows-msi-stop removes the prefix.
-find_program(FILEPEEK_WIXL wixl)
-find_program(FILEPEEK_MSIBUILD msibuild)
-find_program(FILEPEEK_MSIEXTRACT msiextract)
-mark_as_advanced(FILEPEEK_WIXL FILEPEEK_MSIBUILD FILEPEEK_MSIEXTRACT)
-set(_msi_tools)
-foreach(_tool WIXL MSIBUILD MSIEXTRACT)
-  if(FILEPEEK_${_tool})
-    list(APPEND _msi_tools ${FILEPEEK_${_tool}})
-  else()
-    list(APPEND _msi_tools "")
-  endif()
-endforeach()
+# one and uninstalls, windows-msi-stop removes the prefix. The msitools it
+# needs are found with the package checks (cmake/Packaging.cmake).
 set(_msi_common
   ${CMAKE_BINARY_DIR}/wine-x86_64-fixed-layout ${FILEPEEK_WINESERVER}
   ${CMAKE_BINARY_DIR}/wineprefix-msi ${CMAKE_BINARY_DIR}/windows-msi-scratch
@@ -343,7 +332,8 @@ add_test(NAME windows-msi-runs COMMAND ${_msi_check} runs ${_msi_common}
   ${PROJECT_SOURCE_DIR}/tests/windows/wine32_gate.sh ${_wine32}
   ${FILEPEEK_WINDOWS_i686_DIR}/w3btrv7.dll ${PROJECT_SOURCE_DIR}/samples/customers.dat)
 add_test(NAME windows-msi-upgrade COMMAND ${_msi_check} upgrade ${_msi_common}
-  ${PROJECT_SOURCE_DIR}/cmake/Msi.cmake ${_msi_tools})
+  ${PROJECT_SOURCE_DIR}/cmake/Msi.cmake
+  "${FILEPEEK_WIXL}" "${FILEPEEK_MSIBUILD}" "${FILEPEEK_MSIEXTRACT}")
 add_test(NAME windows-msi-stop COMMAND ${_msi_check} stop ${_msi_common})
 set_tests_properties(windows-msi-start PROPERTIES
   FIXTURES_SETUP filepeek_msi FIXTURES_REQUIRED filepeek_windows_packages)

@@ -18,11 +18,7 @@ msiinfo=$5
 msiextract=$6
 cmake=$7
 
-if [ -z "$packages" ]; then
-  echo "The Windows leg is off or its MinGW-w64 cross compilers are missing:" \
-    "no i686 build to package (doc/DEVELOPING.md, The Windows leg of the tests)."
-  exit 77
-fi
+[ -n "$packages" ] || no_windows_build
 install="apt-get install wixl msitools"
 for tool in "$msiinfo" "$msiextract"; do
   [ -n "$tool" ] || skip_without "msiinfo or msiextract" "check the MSI" \

@@ -15,11 +15,7 @@ version=$5
 source=$6
 objdump=$7
 
-if [ -z "$build" ]; then
-  echo "The Windows leg is off or its MinGW-w64 cross compilers are missing:" \
-    "no i686 build to package (doc/DEVELOPING.md, The Windows leg of the tests)."
-  exit 77
-fi
+[ -n "$build" ] || no_windows_build
 [ -f "$build/filepeek.exe" ] || fail "no $build/filepeek.exe: build first"
 [ -f "$build/CPackConfig.cmake" ] || fail "no $build/CPackConfig.cmake"
 

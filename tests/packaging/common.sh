@@ -18,6 +18,14 @@ skip_without() {
   exit 77
 }
 
+# no_windows_build: the Windows leg is off or cannot build here, so there is
+# no i686 build to package; the check is skipped (77).
+no_windows_build() {
+  echo "The Windows leg is off or its MinGW-w64 cross compilers are missing:" \
+    "no i686 build to package (doc/DEVELOPING.md, The Windows leg of the tests)."
+  exit 77
+}
+
 # Every file and link under a folder, relative to it, sorted.
 list_files() {
   (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)

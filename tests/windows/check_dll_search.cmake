@@ -56,9 +56,26 @@ windows_path(${BUILD_DIR} _real_folder)
 windows_path(${BUILD_DIR}/standin-no-standard-entry _planted_folder)
 
 set(_failures "")
-# RUN: what the case is; PROGRAM: the filepeek.exe to run; WINEPATH: the
-# folder on PATH, or none; then the status, the line expected on standard
-# output and the text expected on standard error (empty: nothing at all).
+# What a stream showed against what it should: EXPECTED empty, nothing at
+# all; otherwise a text it must hold. What is wrong is appended to WRONG.
+function(check_stream name shown expected wrong)
+  set(_wrong "${${wrong}}")
+  if(expected STREQUAL "")
+    if(NOT shown STREQUAL "")
+      string(APPEND _wrong "  ${name} not empty\n")
+    endif()
+  else()
+    string(FIND "${shown}" "${expected}" _at)
+    if(_at EQUAL -1)
+      string(APPEND _wrong "  ${name} lacks \"${expected}\"\n")
+    endif()
+  endif()
+  set(${wrong} "${_wrong}" PARENT_SCOPE)
+endfunction()
+
+# WHAT: the case; PROGRAM: the filepeek.exe to run; WINEPATH: the folder on
+# PATH, or none; then the status, the line expected on standard output and
+# the text expected on standard error (empty: nothing at all).
 function(expect_run what program winepath status output errors)
   if(winepath)
     set(ENV{WINEPATH} "${winepath}")
@@ -70,26 +87,8 @@ function(expect_run what program winepath status output errors)
   if(NOT _status STREQUAL status)
     string(APPEND _wrong "  exit status ${_status}, expected ${status}\n")
   endif()
-  if(output STREQUAL "")
-    if(NOT _output STREQUAL "")
-      string(APPEND _wrong "  standard output not empty\n")
-    endif()
-  else()
-    string(FIND "${_output}" "${output}" _at)
-    if(_at EQUAL -1)
-      string(APPEND _wrong "  standard output lacks \"${output}\"\n")
-    endif()
-  endif()
-  if(errors STREQUAL "")
-    if(NOT _errors STREQUAL "")
-      string(APPEND _wrong "  standard error not empty\n")
-    endif()
-  else()
-    string(FIND "${_errors}" "${errors}" _at)
-    if(_at EQUAL -1)
-      string(APPEND _wrong "  standard error lacks \"${errors}\"\n")
-    endif()
-  endif()
+  check_stream("standard output" "${_output}" "${output}" _wrong)
+  check_stream("standard error" "${_errors}" "${errors}" _wrong)
   if(_wrong)
     set(_failures "${_failures}${what}:\n${_wrong}  standard output:\n${_output}  standard error:\n${_errors}\n"
       PARENT_SCOPE)

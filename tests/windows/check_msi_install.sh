@@ -51,11 +51,7 @@ if [ "$action" = stop ]; then
   exit 0
 fi
 
-if [ -z "$packages" ]; then
-  echo "The Windows leg is off or its MinGW-w64 cross compilers are missing:" \
-    "no i686 build to package (doc/DEVELOPING.md, The Windows leg of the tests)."
-  exit 77
-fi
+[ -n "$packages" ] || no_windows_build
 msi=$packages/filepeek-$version-x86.msi
 zip=$packages/filepeek-$version-win32.zip
 if [ ! -f "$msi" ]; then
@@ -177,7 +173,7 @@ runs)
     "$name" >"$scratch/data/by-name.bat"
   batch=$(windows_path "$scratch/data/by-name.bat")
   # A new process from outside Wine takes PATH from the registry, where the
-  # install put the folder; WINEPATH adds the engine's folder after it.
+  # install put the folder; WINEPATH adds the engine's folder to it.
   engine=$(windows_path "$scratch/engine")
   (cd "$scratch/data" && WINEPATH=$engine run_wine cmd /c "$batch")
   expected="filepeek $version
