@@ -55,7 +55,7 @@ if(NOT FILEPEEK_PACKAGE_CONTACT MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^
     "to its default with -UFILEPEEK_PACKAGE_CONTACT")
 endif()
 
-# --- The Windows program's version resource ---------------------------------
+# --- The summary, the publisher and the Windows version resource ------------
 
 # What one line says of the tool: the packages' summary, and with a capital
 # the .rpm's summary and the description Windows shows for filepeek.exe.
