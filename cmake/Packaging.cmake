@@ -445,7 +445,8 @@ function(filepeek_add_zip_test)
   add_test(NAME packages-msi
     COMMAND sh ${_filepeek_package_tests}/check_msi.sh
       "${_packages}" "${_filepeek_scratch}/msi" "${PROJECT_VERSION}" "${FILEPEEK_PUBLISHER}"
-      "${FILEPEEK_MSIINFO}" "${FILEPEEK_MSIEXTRACT}" "${CMAKE_COMMAND}")
+      "${FILEPEEK_MSIINFO}" "${FILEPEEK_MSIEXTRACT}" "${CMAKE_COMMAND}" "${FILEPEEK_WIXL}"
+      "${FILEPEEK_MSIBUILD}")
   set_tests_properties(packages-msi PROPERTIES SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED filepeek_windows_packages)
 endfunction()

@@ -6,7 +6,7 @@
 # product by the one UpgradeCode of every version, replaces an older version
 # and refuses to go over a newer one; it puts its folder on the system PATH
 # and takes it off again. Read with msitools' msiinfo and msiextract.
-# Usage: check_msi.sh PACKAGE-FOLDER SCRATCH VERSION PUBLISHER MSIINFO MSIEXTRACT CMAKE
+# Usage: check_msi.sh PACKAGE-FOLDER SCRATCH VERSION PUBLISHER MSIINFO MSIEXTRACT CMAKE WIXL MSIBUILD
 # An empty PACKAGE-FOLDER means the Windows leg is off or cannot run here.
 set -u
 . "$(dirname "$0")/common.sh"
@@ -17,19 +17,21 @@ publisher=$4
 msiinfo=$5
 msiextract=$6
 cmake=$7
+wixl=$8
+msibuild=$9
 
 [ -n "$packages" ] || no_windows_build
 install="apt-get install wixl msitools"
-for tool in "$msiinfo" "$msiextract"; do
-  [ -n "$tool" ] || skip_without "msiinfo or msiextract" "check the MSI" \
-    "the MSI is not checked" "$install"
+for tool in "$wixl" "$msibuild" "$msiinfo" "$msiextract"; do
+  [ -n "$tool" ] || skip_without "wixl, msibuild, msiinfo or msiextract" "make and check the MSI" \
+    "the MSI is neither made nor checked" "$install"
 done
 
 msi=$packages/filepeek-$version-x86.msi
 zip=$packages/filepeek-$version-win32.zip
 [ -f "$zip" ] || fail "no $zip: packages-zip makes it"
 [ -f "$msi" ] || fail "no $msi beside the .zip: the i686 build found no wixl or msibuild" \
-  "when it was configured ($install, then configure it again)"
+  "when it was configured; configure it again (cmake BUILD/windows-i686) to find them"
 
 rm -rf "$scratch"
 mkdir -p "$scratch/zip" "$scratch/msi"
