@@ -373,6 +373,7 @@ TEST(ParseSegmentNumber, ReadsSignedDecimalAndSaturates) {
       {"-2147483647", -2147483647},
       {"2147483646", 2147483646},
       {"21474836470", 2147483647},  // past the largest by one digit, not by one
+      {"-21474836470", INT32_MIN},  // 2147483647 on the way, not yet past the smallest
       {"\b12", 0},                  // the characters either side of the blanks
       {"\x0e" "12", 0},
       {"12/3", 12},                 // and of the digits

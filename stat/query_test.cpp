@@ -453,6 +453,7 @@ TEST(Query, OpenFailureIsSaidWithItsStatus) {
       {12, 12, "Unable to Open File f.dat - 12!\n"},
       {291, 291, "Unable to Open File f.dat - 291!\n"},
       {0xFFFF, -1, "Unable to Open File f.dat - -1!\n"},
+      {0x8000, -32768, "Unable to Open File f.dat - -32768!\n"},
       {0x1000C, 12, "Unable to Open File f.dat - 12!\n"},
   };
   for (const auto& c : cases) {

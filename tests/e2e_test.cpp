@@ -193,6 +193,8 @@ const char* const kExtendedStats =
     "BTRCALL op=65 len=8->8 key=0 keylen=255 status=0\n";
 const char* const kClose = "BTRCALL op=1 len=8->0 key=0 keylen=255 status=0\n";
 const char* const kReset = "BTRCALL op=28 len=4->0 key=0 keylen=255 status=0\n";
+// The Open of a file that is not there; only the Reset follows it.
+const char* const kOpenMissing = "BTRCALL op=0 len=0->0 key=0 keylen=255 status=12\n";
 
 // What a user sees of a run.
 struct OutputCase {
@@ -304,7 +306,13 @@ TEST(Runs, CallSequencesAndFailures) {
        "",
        "Unable to Open File missing.dat - 12!\n",
        -12},
-       "BTRCALL op=0 len=0->0 key=0 keylen=255 status=12\n" + std::string(kReset)},
+       std::string(kOpenMissing) + kReset},
+      {{"Open answers a negative status: a failure all the same, no report",
+       {"open-fails-negative.dat", "/PS"},
+       "",
+       "Unable to Open File open-fails-negative.dat - -300!\n",
+       300},
+       "BTRCALL op=0 len=0->0 key=0 keylen=255 status=-300\n" + std::string(kReset)},
       {{"no item: heading and an empty line",
        {"extended.dat"},
        Heading("extended.dat") + "\n",
@@ -325,9 +333,18 @@ TEST(Runs, CallSequencesAndFailures) {
   }
 }
 
+// A file name that begins like an option, as a run reports it: Windows
+// examines the file name as an option too, and upper-cases it.
+std::string AsReported(const std::string& name) {
+  if (!TestingWindowsProgram()) return name;
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
 TEST(Runs, HelpAndVersionWhereUsersLook) {
-  // Windows examines the file name as an option too, and upper-cases it.
-  const std::string helpFile = TestingWindowsProgram() ? "--HELP" : "--help";
+  const std::string helpFile = AsReported("--help");
   const OutputCase cases[] = {
       {"--help: the usage on standard output", {"--help"}, kUsage, "", 0},
       {"--version", {"--version"}, "filepeek 1.0.0\n", "", 0},
@@ -349,6 +366,22 @@ TEST(Runs, HelpAndVersionWhereUsersLook) {
   } else {
     // A POSIX path like any other.
     CheckOutput({"/? on POSIX", {"/?"}, "", "Unable to Open File /? - 12!\n", -12});
+  }
+}
+
+// Alone on the line, only the whole word as typed asks about the tool: a
+// word it begins with, one that begins with it, or another case of it is a
+// file name like any other, and goes to the engine's Open.
+TEST(Runs, WordsThatOnlyResembleHelpOrVersionAreFileNames) {
+  std::vector<std::string> words = {
+      "--h", "--hel", "-", "--", "--helpme", "--help=", "--HELP", "-help",
+      "--v", "--versio", "--versionx", "--Version", "-version"};
+  // /? asks for the usage on Windows alone; on POSIX it is a path (above).
+  if (TestingWindowsProgram()) words.insert(words.end(), {"/", "/?x", "/??"});
+  for (const std::string& word : words) {
+    Outcome o = CheckOutput(
+        {word.c_str(), {word}, "", "Unable to Open File " + AsReported(word) + " - 12!\n", -12});
+    EXPECT_EQ(o.calls, std::string(kOpenMissing) + kReset) << word;
   }
 }
 
