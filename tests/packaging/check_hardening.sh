@@ -10,7 +10,7 @@
 #   - the stack protector: __stack_chk_fail imported;
 #   - _FORTIFY_SOURCE: a fortified __*_chk function imported, and none of
 #     printf, fprintf, sprintf, snprintf or vfprintf, which fortification
-#     always replaces. The tool prints through printf and fprintf, so a
+#     always replaces. The tool prints through fprintf alone, so a
 #     program of ours without a __*_chk import was built without it (a
 #     program with no fortifiable call at all would show none either;
 #     hardening-check calls that "unknown" and lets it pass);

@@ -36,8 +36,8 @@ sanitized=$4
 for tool in rpm rpm2archive; do
   command -v "$tool" >/dev/null || fail "$tool not found beside $rpmbuild (Debian: apt-get install rpm)"
 done
-arch=$(rpm --eval '%{_target_cpu}') || fail "rpm --eval %{_target_cpu} failed"
-package=$packages/filepeek-$version-1.$arch.rpm
+arch=$(rpm_arch) || exit 1
+package=$(rpm_file "$packages" "$version") || exit 1
 [ -f "$package" ] || { ls -l "$packages"; fail "no $package"; }
 rm -rf "$scratch"
 mkdir -p "$scratch/root"

@@ -20,8 +20,7 @@ lint=$(command -v rpmlint) || missing="${missing:+$missing and }rpmlint"
 [ -z "$missing" ] ||
   skip_without "$missing" "check the .rpm with rpmlint" \
     "the .rpm is not checked with rpmlint here" "apt-get install rpm rpmlint"
-arch=$(rpm --eval '%{_target_cpu}') || fail "rpm --eval %{_target_cpu} failed"
-package=$packages/filepeek-$version-1.$arch.rpm
+package=$(rpm_file "$packages" "$version") || exit 1
 [ -f "$package" ] || { ls -l "$packages"; fail "no $package"; }
 [ -f "$config" ] || fail "no rpmlint configuration $config"
 

@@ -164,3 +164,15 @@ deb_file() {
   arch=$(dpkg --print-architecture) || fail "dpkg --print-architecture failed"
   echo "$1/filepeek_$2_$arch.deb"
 }
+
+# rpm_arch: the architecture rpmbuild builds for, as the .rpm's name and its
+# ARCH field carry it.
+rpm_arch() {
+  rpm --eval '%{_target_cpu}' || fail "rpm --eval %{_target_cpu} failed"
+}
+
+# rpm_file FOLDER VERSION: the name CPack gives the .rpm (release 1) in FOLDER.
+rpm_file() {
+  arch=$(rpm_arch) || exit 1
+  echo "$1/filepeek-$2-1.$arch.rpm"
+}
