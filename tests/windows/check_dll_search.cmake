@@ -26,26 +26,12 @@ file(COPY ${SAMPLE} DESTINATION ${_root}/data)
 file(COPY ${BUILD_DIR}/standin-no-standard-entry/w3btrv7.dll DESTINATION ${_root}/data)
 get_filename_component(_sample ${SAMPLE} NAME)
 
-# Wine's output goes through files, not pipes: a pipe stays open as long as
-# anything Wine started from it lives.
-function(run_wine status output errors)
-  execute_process(COMMAND ${WINE} ${ARGN}
-    WORKING_DIRECTORY ${_root}/data
-    INPUT_FILE /dev/null OUTPUT_FILE ${_root}/wine.out ERROR_FILE ${_root}/wine.err
-    RESULT_VARIABLE _result)
-  file(READ ${_root}/wine.out _output)
-  file(READ ${_root}/wine.err _errors)
-  string(REPLACE "\r\n" "\n" _output "${_output}")
-  string(REPLACE "\r\n" "\n" _errors "${_errors}")
-  set(${status} "${_result}" PARENT_SCOPE)
-  set(${output} "${_output}" PARENT_SCOPE)
-  set(${errors} "${_errors}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/wine_run.cmake)
 
 # WINEPATH, Windows paths, goes before the PATH of the prefix.
 function(windows_path unix_path result)
   unset(ENV{WINEPATH})
-  run_wine(_status _path _errors winepath -w ${unix_path})
+  wine_run(${_root}/data ${_root} _status _path _errors winepath -w ${unix_path})
   string(STRIP "${_path}" _path)
   if(NOT _status EQUAL 0 OR _path STREQUAL "")
     message(FATAL_ERROR "winepath -w ${unix_path} ended with ${_status}: ${_errors}")
@@ -82,7 +68,7 @@ function(expect_run what program winepath status output errors)
   else()
     unset(ENV{WINEPATH})
   endif()
-  run_wine(_status _output _errors ${program} ${_sample} /NS)
+  wine_run(${_root}/data ${_root} _status _output _errors ${program} ${_sample} /NS)
   set(_wrong "")
   if(NOT _status STREQUAL status)
     string(APPEND _wrong "  exit status ${_status}, expected ${status}\n")

@@ -12,15 +12,11 @@ foreach(_input WINE PROGRAM BATCH SCRATCH)
   endif()
 endforeach()
 
-# Wine's output goes through files, not pipes: a pipe stays open as long as
-# anything Wine started from it lives.
+# ${WINE} ARGUMENT... in the folder this script runs in (tests/fixtures),
+# which must end with status 0.
+include(${CMAKE_CURRENT_LIST_DIR}/wine_run.cmake)
 function(run_wine output)
-  execute_process(COMMAND ${WINE} ${ARGN}
-    INPUT_FILE /dev/null OUTPUT_FILE ${SCRATCH}/wine.out ERROR_FILE ${SCRATCH}/wine.err
-    RESULT_VARIABLE _result)
-  file(READ ${SCRATCH}/wine.out _output)
-  file(READ ${SCRATCH}/wine.err _errors)
-  string(REPLACE "\r\n" "\n" _output "${_output}")
+  wine_run(. ${SCRATCH} _result _output _errors ${ARGN})
   if(NOT _result EQUAL 0)
     message(FATAL_ERROR "${WINE} ${ARGN} ended with ${_result}:\n${_output}${_errors}")
   endif()
