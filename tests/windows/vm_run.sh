@@ -183,7 +183,7 @@ chmod +x "$work/initramfs/init"
 # timeout when this script was killed first).
 start=$(date +%s)
 timeout -s KILL "$seconds" setpriv --pdeathsig KILL -- "$qemu" \
-  -accel tcg -cpu qemu64,+ssse3,+sse4.1,+sse4.2,+popcnt -smp 1 -m 4096 \
+  -accel tcg -cpu qemu64,+ssse3,+sse4.1,+sse4.2,+popcnt -smp 2 -m 4096 \
   -nodefaults -display none -no-reboot -nic none \
   -kernel "$kernel" -initrd "$work/initramfs.gz" \
   -append "console=ttyS0 panic=-1 quiet" \
