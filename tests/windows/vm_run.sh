@@ -80,7 +80,7 @@ cover=
 while [ $# -gt 0 ]; do
   case $1 in
   --keep) keep="$keep $(printf '%q' "$2")"; shift 2 ;;
-  --tmpfs) cover="$cover $(printf '%q' "$2")"; shift 2 ;;
+  --tmpfs) cover="$cover $(printf '%q' "$2")"; mkdir -p "$2" || exit 125; shift 2 ;;
   *) break ;;
   esac
 done
@@ -122,7 +122,10 @@ done
   printf '\n'
 } >"$work/command.sh"
 as_user=
-[ "$(id -u)" -eq 0 ] || as_user="setpriv --reuid=$(id -u) --regid=$(id -g) --clear-groups --"
+# Named with their paths: busybox's chroot would run its own applets of the
+# same names.
+[ "$(id -u)" -eq 0 ] ||
+  as_user="$(command -v setpriv) --reuid=$(id -u) --regid=$(id -g) --clear-groups --"
 
 cat >"$work/initramfs/init" <<EOF
 #!/bin/busybox sh
