@@ -22,11 +22,11 @@
 # Without the cross compilers (or, for the runs, without wine64, its server,
 # setarch or bash) the leg is skipped, and the test windows-leg says so:
 # SKIPPED, or failed when the environment variable CI is set, since CI must
-# run the whole leg. Without wine32, or on a kernel that runs no 32-bit
-# programs, the i686 runs alone are skipped (and the x86_64 runs still run);
-# with CI set a missing wine32 fails them, while a kernel without 32-bit
-# programs is a skip there too: CI runs on machines of both sorts. The
-# binaries are inspected in any case.
+# run the whole leg. On a kernel that runs no 32-bit programs the i686 runs
+# are made in a small virtual machine whose kernel does (windows-i686-vm,
+# below). Without wine32, or without both such a kernel and the virtual
+# machine, the i686 runs alone are skipped (and the x86_64 runs still run),
+# or failed with CI set. The binaries are inspected in any case.
 
 option(FILEPEEK_WINDOWS_LEG
   "Cross-build the Windows program and test it (objdump, Wine) when the tools are present" ON)
@@ -334,11 +334,14 @@ endif()
 # and uninstalled by Wine's msiexec in a throwaway 64-bit prefix of its own
 # (tests/windows/check_msi_install.sh): windows-msi-start makes the prefix
 # and installs it, windows-msi-runs runs filepeek by name behind the i686
-# gate (the 32-bit program runs only where 32-bit programs do, or in the
-# virtual machine),
+# gate (the 32-bit program runs only where 32-bit programs do),
 # windows-msi-upgrade installs a higher version over it, refuses the older
-# one and uninstalls, windows-msi-stop removes the prefix. The msitools it
-# needs are found with the package checks (cmake/Packaging.cmake).
+# one and uninstalls, windows-msi-stop removes the prefix. The prefix gets
+# its 32-bit half, without which the 32-bit program does not start in it,
+# only where 32-bit programs run: where the kernel runs none, start and
+# upgrade go with runs into the virtual machine (--else-here: where neither
+# can be had, they run here all the same, and runs alone is skipped). The
+# msitools it needs are found with the package checks (cmake/Packaging.cmake).
 set(_msi_common
   ${CMAKE_BINARY_DIR}/wine-x86_64-fixed-layout ${FILEPEEK_WINESERVER}
   ${CMAKE_BINARY_DIR}/wineprefix-msi ${CMAKE_BINARY_DIR}/windows-msi-scratch
@@ -367,10 +370,9 @@ set_tests_properties(windows-msi-start windows-msi-runs windows-msi-upgrade PROP
 
 # Where the kernel runs no 32-bit programs: the one boot of the virtual
 # machine that makes every run labelled wine32, before any of them plays its
-# record back (FIXTURES_REQUIRED), and after the MSI is installed in its
-# prefix, which the machine reaches as this machine's folder (DEPENDS). Its
-# own time limit, in the guest about 8 times slower than here, lies within
-# CTest's.
+# record back (FIXTURES_REQUIRED), and after the packages are made
+# (DEPENDS). Its own time limit, 20 minutes, some three times what it takes
+# on a busy machine, lies within CTest's.
 if(_wine32_in_vm)
   add_test(NAME windows-i686-vm COMMAND ${_wine32_gate} --in-vm 1200
     ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
