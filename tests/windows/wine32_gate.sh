@@ -24,7 +24,8 @@
 #   1   they must happen and cannot: wine32 missing, or neither 32-bit
 #       programs nor the virtual machine, while the environment variable CI
 #       is set (CI installs them); a loader that starts and fails; a run
-#       that the virtual machine did not record; a machine that failed;
+#       that the virtual machine did not record; a machine that recorded
+#       none;
 #   otherwise 0 (only checking, or the machine's batch done) or COMMAND's own
 #       status, recorded or played back.
 # Runs under bash, not sh: where the kernel refuses a program's format
@@ -119,12 +120,14 @@ if [ "$1" = --in-vm ]; then
     env FILEPEEK_WINE32_RECORD=yes \
     "$ctest" --test-dir "$build" -L '^wine32$' -FA '^filepeek_(msi|windows_packages|wine32_vm)$' --output-on-failure -j2
   status=$?
-  if [ "$status" -eq 125 ] || [ -z "$(ls "$records")" ]; then
+  if [ -z "$(ls "$records")" ]; then
     echo "Windows leg: the virtual machine recorded no i686 run (status $status, above)."
     exit 1
   fi
+  # A machine that stopped part way (125: killed at its time limit) still
+  # passes on what it recorded: each test it did not record fails alone.
   echo "Windows leg: the i686 runs were made in the virtual machine in $(($(date +%s) - begin)) s" \
-    "(its CTest ended with $status); each test below plays its own back."
+    "(status $status); each test plays its own record back."
   exit 0
 fi
 
