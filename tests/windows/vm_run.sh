@@ -4,8 +4,8 @@
 # (linux-image-amd64, IA-32 emulation built in) under qemu's software CPU,
 # with this machine's / shared into it over 9p, read and written as here.
 #   bash vm_run.sh check
-#       whether the machine can be had: 0, or 77 with the reason and what to
-#       install on standard output
+#       whether the machine can be had: 0, or 77 with what is missing, each
+#       with its Debian package, on standard output
 #   bash vm_run.sh run WORK SECONDS [--keep FOLDER]... [--tmpfs FOLDER]... COMMAND [ARGUMENT...]
 #       boots it, runs COMMAND in the current folder, as the user who runs
 #       this, with the environment it has here, and powers it off; prints
@@ -30,7 +30,6 @@ usage() {
 # The modules that mount / over 9p through virtio's PCI transport, each after
 # those it needs. A kernel may build some in, or lack some it does not need.
 modules="netfs fscache 9pnet 9p virtio_ring virtio 9pnet_virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci"
-packages="qemu-system-x86 linux-image-amd64 busybox-static"
 
 # find_parts: sets qemu, kernel, release, busybox, or says what is missing.
 find_parts() {
@@ -62,7 +61,7 @@ find_parts
 if [ "$action" = check ]; then
   [ $# -eq 0 ] || usage
   if [ -n "$missing" ]; then
-    echo "no virtual machine to run them in:${missing%,} not found. To get it: apt-get install -y --no-install-recommends $packages"
+    echo "no virtual machine to run them in:${missing%,} not found"
     exit 77
   fi
   exit 0

@@ -81,7 +81,7 @@ if [ "$status" -eq 126 ] && [[ $output == *"Exec format error"* ]]; then
   vm=$(bash "$(dirname "$0")/vm_run.sh" check)
   if [ $? -ne 0 ]; then
     skip_or_fail "$kernel, and $vm" \
-      "a kernel with IA-32 emulation (CONFIG_IA32_EMULATION=y, not turned off by ia32_emulation=off on its command line), or: apt-get install -y --no-install-recommends qemu-system-x86 linux-image-amd64 busybox-static"
+      "apt-get install -y --no-install-recommends qemu-system-x86 linux-image-amd64 busybox-static (or use a kernel with IA-32 emulation: CONFIG_IA32_EMULATION=y, not turned off by ia32_emulation=off on its command line)"
   fi
 elif [ "$status" -ne 0 ] || [[ $output != wine-* ]]; then
   echo "Windows leg: the 32-bit Wine loader $loader does not start (status $status):"
