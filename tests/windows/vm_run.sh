@@ -70,6 +70,10 @@ fi
 work=$1
 seconds=$2
 shift 2
+# WORK is emptied first: never a folder of the system's.
+case $work in
+"" | / | /tmp | /tmp/) usage ;;
+esac
 if [ -n "$missing" ]; then
   echo "vm_run.sh: no virtual machine:${missing%,} not found" >&2
   exit 125
