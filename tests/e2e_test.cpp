@@ -431,6 +431,15 @@ TEST(Runs, ValuesBeyondTheExitStatus) {
        Heading("count-huge.dat") + "Record Count: -5000000000\n\n", "", -1},
       {"classic count sign-extended", {"classic-count.dat", "/RC"},
        Heading("classic-count.dat") + "Record Count: -10\n\n", "", -10},
+      // The 64-bit counts' extremes, the smallest no failed Extended Stat call.
+      {"smallest record count", {"count-min.dat", "/RC"},
+       Heading("count-min.dat") + "Record Count: -9223372036854775808\n\n", "", -1},
+      {"smallest unique values", {"count-min.dat", "/SV0"},
+       Heading("count-min.dat") + "Unique Values for Segment 0: -9223372036854775808\n\n", "", -1},
+      {"largest record count", {"count-max.dat", "/RC"},
+       Heading("count-max.dat") + "Record Count: 9223372036854775807\n\n", "", -1},
+      {"largest unique values", {"count-max.dat", "/SV0"},
+       Heading("count-max.dat") + "Unique Values for Segment 0: 9223372036854775807\n\n", "", -1},
   };
   for (const OutputCase& c : cases) CheckOutput(c);
 }
