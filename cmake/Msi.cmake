@@ -100,6 +100,10 @@ if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_TEMPORARY_DIRECTORY)
     ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi
     ${CPACK_FILEPEEK_WIXL} ${CPACK_FILEPEEK_MSIBUILD})
   message(STATUS "- package: ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi generated.")
+  # A package of this run as much as the .zip: the checksum list
+  # (cmake/Checksums.cmake, run next) names it too.
+  list(APPEND CPACK_PACKAGE_FILES
+    ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi)
 elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   foreach(_input STAGE VERSION PUBLISHER OUTPUT WIXL MSIBUILD)
     if(NOT DEFINED ${_input} OR "${${_input}}" STREQUAL "")

@@ -8,6 +8,8 @@
 #                                            rpmbuild is installed) and
 #                                            filepeek-1.0.0-Linux.tar.gz, or from
 #                                            a Windows build filepeek-1.0.0-win32.zip
+#                                            (and filepeek-1.0.0-x86.msi); beside
+#                                            them SHA256SUMS, their checksums
 #
 # Every package holds exactly what `cmake --install` installs, byte for byte:
 # the packages are made from an install, and the package tests compare each
@@ -274,6 +276,10 @@ set(CPACK_RPM_USER_FILELIST
 set(CPACK_RPM_SPEC_MORE_DEFINE "%global __os_install_post %{nil}
 %global _build_id_links none
 %global packager ${FILEPEEK_PACKAGE_CONTACT}")
+
+# Last after each generator's packages: the checksum list, SHA256SUMS, beside
+# them (cmake/Checksums.cmake).
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/Checksums.cmake)
 
 include(CPack)
 
