@@ -15,10 +15,10 @@
 # summary's creation and last-saved times, which wixl and msibuild take from
 # the clock, and the file times in its cabinet, which wixl takes from the
 # files. Both run under faketime (Debian's faketime), the clock stopped at
-# that time,
-# with TZ=UTC, as a cabinet's times are a local date and time, and the files
-# are given that time first. Without faketime (FAKETIME empty) the summary
-# carries the clock's time, and two packages of the same files differ.
+# that time, with TZ=UTC, as a cabinet's times are a local date and time;
+# the files are given that time first. Without faketime (FAKETIME empty)
+# the summary carries the clock's time, and two packages of the same files
+# differ.
 #   cmake ... [-D FAKETIME=<faketime>] -P Msi.cmake
 
 # The product's UpgradeCode, the same for every version, forever: Windows
