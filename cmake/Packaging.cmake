@@ -381,6 +381,13 @@ add_test(NAME packages-documents
   COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/PackageDocuments.cmake
     -P ${_filepeek_package_tests}/package_documents_test.cmake)
 
+# The packages' one time worked out for small source folders: with
+# SOURCE_DATE_EPOCH, in a git work tree, from a changelog.
+add_test(NAME packages-source-date
+  COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake
+    -D SCRATCH=${_filepeek_scratch}/source-date
+    -P ${_filepeek_package_tests}/source_date_test.cmake)
+
 # What `cmake --install` puts under a prefix: the reference the packages are
 # compared with.
 add_test(NAME packages-install
