@@ -101,7 +101,7 @@ else()
   execute_process(COMMAND ${_git} -C ${_tree} add . COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env
       "GIT_AUTHOR_DATE=@1600000000 +0000" "GIT_COMMITTER_DATE=@1700000000 +0000"
-      ${_git} -C ${_tree} -c user.name=Test -c user.email=test@example.org
+      ${_git} -C ${_tree} -c user.name=Test -c user.email=test@example.org -c commit.gpgsign=false
       commit -q -m "One commit"
     COMMAND_ERROR_IS_FATAL ANY)
   filepeek_source_date_epoch(${_tree} _time _whence)
