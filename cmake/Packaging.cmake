@@ -275,6 +275,10 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%global __os_install_post %{nil}
 %global _build_id_links none
 %global packager ${FILEPEEK_PACKAGE_CONTACT}")
 
+# Signatures, where the publisher gives keys (cmake/Signing.cmake): none by
+# default.
+include(${CMAKE_CURRENT_LIST_DIR}/Signing.cmake)
+
 include(CPack)
 
 # --- Tests of the manual page, the install tree and the packages ------------
