@@ -8,6 +8,8 @@
 #                                            rpmbuild is installed) and
 #                                            filepeek-1.0.0-Linux.tar.gz, or from
 #                                            a Windows build filepeek-1.0.0-win32.zip
+#                                            (and filepeek-1.0.0-x86.msi); beside
+#                                            them SHA256SUMS, their checksums
 #
 # Every package holds exactly what `cmake --install` installs, byte for byte:
 # the packages are made from an install, and the package tests compare each
@@ -276,8 +278,17 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%global __os_install_post %{nil}
 %global packager ${FILEPEEK_PACKAGE_CONTACT}")
 
 # Signatures, where the publisher gives keys (cmake/Signing.cmake): none by
-# default.
+# default. The .rpm's comes before the checksum list, which names its signed
+# bytes.
 include(${CMAKE_CURRENT_LIST_DIR}/Signing.cmake)
+
+# Last after each generator's packages: the checksum list, SHA256SUMS, beside
+# them (cmake/Checksums.cmake), and with an OpenPGP key its signature,
+# SHA256SUMS.asc (cmake/SignChecksums.cmake).
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/Checksums.cmake)
+if(FILEPEEK_SIGN_OPENPGP_KEY)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SignChecksums.cmake)
+endif()
 
 include(CPack)
 
