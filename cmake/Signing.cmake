@@ -55,7 +55,8 @@ endif()
 function(filepeek_signing_tool variable tool package what)
   find_program(${variable} ${tool})
   mark_as_advanced(${variable})
-  if(NOT ${variable})
+  # A path found before, of a tool removed since, counts as missing too.
+  if(NOT ${variable} OR NOT EXISTS "${${variable}}")
     message(FATAL_ERROR "${what} needs ${tool}, which is not installed. To install it: "
       "apt-get install ${package}")
   endif()
