@@ -108,6 +108,12 @@ endif()
 # same program. A Windows program's header carries the time it was written,
 # which strip sets anew: SOURCE_DATE_EPOCH=0 writes 0 instead, so that every
 # install gives the same bytes.
+# The folders that an install makes are drwxr-xr-x whatever the umask of
+# whoever installs, so that the packages, made from an install, hold the
+# same modes on every machine. The files' modes are set anyway: 755 for the
+# program, 644 for the rest.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS filepeek RUNTIME DESTINATION ${_filepeek_bindir})
 set(_installed_program
   "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_filepeek_bindir}/$<TARGET_FILE_NAME:filepeek>")
@@ -216,6 +222,17 @@ if(WIN32)
       set(CPACK_FILEPEEK_WIXL ${FILEPEEK_WIXL})
       set(CPACK_FILEPEEK_MSIBUILD ${FILEPEEK_MSIBUILD})
       set(CPACK_FILEPEEK_PUBLISHER "${FILEPEEK_PUBLISHER}")
+      # The MSI's times are the packages' one time only under faketime.
+      find_program(FILEPEEK_FAKETIME faketime)
+      mark_as_advanced(FILEPEEK_FAKETIME)
+      if(FILEPEEK_FAKETIME)
+        set(CPACK_FILEPEEK_FAKETIME ${FILEPEEK_FAKETIME})
+      else()
+        set(CPACK_FILEPEEK_FAKETIME "")
+        message(NOTICE "The MSI will carry the clock's time, so that no two builds of it "
+          "are the same bytes: faketime not found. To make it reproducible: "
+          "apt-get install faketime")
+      endif()
     else()
       message(NOTICE "No MSI: wixl or msibuild not found. To make it: apt-get install wixl msitools")
     endif()
@@ -273,9 +290,42 @@ set(CPACK_RPM_USER_FILELIST
 # touches after it (stripping, compressing the manual page again, the
 # .build-id links to the program) are left out, so that the .rpm holds the
 # same bytes as the other packages. The packager is the .deb's maintainer.
+# Its times are SOURCE_DATE_EPOCH, which CPack's environment holds
+# (cmake/SourceDate.cmake): the build time in the header, and every file's
+# time clamped to it; the date of the newest changelog entry must not take
+# its place. The build host, which the header names, is no machine's name.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%global __os_install_post %{nil}
 %global _build_id_links none
-%global packager ${FILEPEEK_PACKAGE_CONTACT}")
+%global packager ${FILEPEEK_PACKAGE_CONTACT}
+%global source_date_epoch_from_changelog 0
+%global use_source_date_epoch_as_buildtime 1
+%global clamp_mtime_to_source_date_epoch 1
+%global _buildhost reproducible")
+
+# One time for every time stamp in the packages (cmake/SourceDate.cmake):
+# SOURCE_DATE_EPOCH, else the commit's time, else the newest release's date
+# in CHANGELOG.md, worked out when cpack runs and put in its environment.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/SourceDate.cmake)
+set(CPACK_FILEPEEK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+# The staged files take it before they are packed (cmake/StageTime.cmake).
+find_program(FILEPEEK_TOUCH touch)
+mark_as_advanced(FILEPEEK_TOUCH)
+if(FILEPEEK_TOUCH)
+  set(CPACK_FILEPEEK_TOUCH ${FILEPEEK_TOUCH})
+endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StageTime.cmake)
+
+# The .deb's members take one mode whatever the umask (cmake/DebMembers.cmake,
+# with dd).
+if(CPACK_GENERATOR MATCHES "DEB")
+  find_program(FILEPEEK_DD dd)
+  mark_as_advanced(FILEPEEK_DD)
+  if(NOT FILEPEEK_DD)
+    message(FATAL_ERROR "dd not found: the .deb needs it. To install it: apt-get install coreutils")
+  endif()
+  set(CPACK_FILEPEEK_DD ${FILEPEEK_DD})
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebMembers.cmake)
+endif()
 
 # Signatures, where the publisher gives keys (cmake/Signing.cmake): none by
 # default. The .rpm's comes before the checksum list, which names its signed
