@@ -65,16 +65,18 @@ expect_stop() {
   expected=$2
   shift 2
   configure "$folder" "$@"
+  # The password that one case gives is shown by name alone.
+  shown=$(echo "$*" | sed 's/\(FILEPEEK_SIGN_PASSWORD=\).*/\1(the password)/')
   said=$(tr '\n' ' ' <"$scratch/said" | tr -s ' ')
   if [ "$status" = 0 ]; then
     cat "$scratch/said"
-    fail "configured with $*, which must stop"
+    fail "configured with $shown, which must stop"
   fi
   printf '%s\n' "$said" | grep -qE -- "$expected" || {
     cat "$scratch/said"
-    fail "with $*: the message does not say \"$expected\""
+    fail "with $shown: the message does not say \"$expected\""
   }
-  echo "stops: $*"
+  echo "stops: $shown"
 }
 while IFS='|' read -r expected arguments; do
   [ -n "$expected" ] || continue

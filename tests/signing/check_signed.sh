@@ -9,7 +9,7 @@
 #            are made (and not when the build is configured);
 # each with SHA256SUMS.asc by the OpenPGP key. Then:
 #   - every signature verifies against the throwaway keys alone: the
-#     program as installed, in the .zip and in the .msi, the .msi
+#     program in the .zip and in the .msi (the same bytes), the .msi
 #     (osslsigncode verify, trusting the throwaway CA), the .rpm (rpmkeys -K
 #     with a scratch rpm database: refused before the public key is
 #     imported, "digests signatures OK" after), SHA256SUMS.asc (gpg --verify
@@ -20,8 +20,8 @@
 #     plus its signatures, and a byte changed in an unsigned package makes it
 #     fail;
 #   - neither the PKCS#12 file's password nor the private keys' bytes (as
-#     text or as bytes) are anywhere in the build folder, the install, the
-#     packages or the output of the configuration, the build and cpack.
+#     text or as bytes) are anywhere in the build folder, the packages or the
+#     output of the configuration, the build and cpack.
 # The Windows programs, signed, are put beside the stand-ins in
 # SCRATCH/programs, where the Windows leg's Wine runs find them
 # (cmake/SigningTests.cmake).
@@ -212,11 +212,8 @@ if [ "$kind" = linux ]; then
     echo "$rpm with a byte of its ${where%%:*} changed: refused"
   done
 else
-  "$cmake" --install "$build" --prefix "$scratch/install" >>"$log" 2>&1 ||
-    { cat "$log"; fail "cmake --install $build failed"; }
-  program=$scratch/install/filepeek.exe
-  authenticode_verifies "$program" "the installed filepeek.exe ($kind)"
-  authenticode_tampered "$program" "filepeek.exe ($kind)" "Unable to Open File"
+  # The program as CPack installed it, signed, for the .zip and the .msi
+  # alike (each install signs it anew, at its own time).
   if [ "$kind" = i686 ]; then
     system=win32
   else
@@ -225,9 +222,9 @@ else
   zip=$packages/filepeek-$version-$system.zip
   mkdir -p "$check/zip"
   (cd "$check/zip" && "$cmake" -E tar xf "$zip") || fail "cannot unpack $zip"
-  authenticode_verifies "$check/zip/filepeek-$version-$system/filepeek.exe" "filepeek.exe in $zip"
-  expect_same "$check/zip/filepeek-$version-$system/filepeek.exe" "$program" \
-    "the .zip holds the installed, signed program"
+  program=$check/zip/filepeek-$version-$system/filepeek.exe
+  authenticode_verifies "$program" "filepeek.exe ($kind) in $zip"
+  authenticode_tampered "$program" "filepeek.exe ($kind)" "Unable to Open File"
   if [ "$kind" = i686 ]; then
     msi=$packages/filepeek-$version-x86.msi
     authenticode_verifies "$msi" "$msi"
@@ -235,7 +232,7 @@ else
     msiextract -C "$check/msi" "$msi" >/dev/null || fail "msiextract $msi failed"
     authenticode_verifies "$check/msi/Program Files/filepeek/filepeek.exe" "filepeek.exe in $msi"
     expect_same "$check/msi/Program Files/filepeek/filepeek.exe" "$program" \
-      "the .msi holds the installed, signed program"
+      "the .msi holds the signed program of the .zip"
   fi
 
   # For the Wine runs: the signed program beside the stand-ins, as in a
@@ -260,17 +257,23 @@ compare() {
 }
 compare "$packages" "$unsigned" ||
   fail "tools/check-signed-release: the signed packages are not the unsigned ones plus signatures"
-# And it fails where a package differs: a byte of the .tar.gz (Linux) or of
-# the .zip (Windows) changed in a copy of the unsigned ones.
+# And it fails where a package differs: in a copy of the unsigned ones, a
+# byte of the .tar.gz changed (Linux), or a .zip whose README.md has one
+# more byte (Windows).
 mkdir -p "$check/changed"
 cp "$unsigned"/*.deb "$unsigned"/*.rpm "$unsigned"/*.tar.gz "$unsigned"/*.zip "$unsigned"/*.msi \
   "$check/changed/" 2>/dev/null
 if [ "$kind" = linux ]; then
   changed=$(ls "$check/changed"/*.tar.gz)
+  flip_byte "$changed" 40
 else
   changed=$(ls "$check/changed"/*.zip)
+  top=$(basename "$changed" .zip)
+  mkdir -p "$check/repack"
+  (cd "$check/repack" && "$cmake" -E tar xf "$changed" && printf '\n' >>"$top/README.md" &&
+    rm "$changed" && "$cmake" -E tar cf "$changed" --format=zip "$top") ||
+    fail "cannot make a changed $changed"
 fi
-flip_byte "$changed" 40
 status=0
 compare "$packages" "$check/changed" >"$check/said" 2>&1 || status=$?
 [ "$status" = 1 ] || { cat "$check/said"; fail "check-signed-release ended with $status, not 1, for a changed $(basename "$changed")"; }
@@ -301,7 +304,7 @@ GNUPGHOME=$keys/gnupg gpg --batch --export-secret-keys "$fingerprint" >"$secrets
   hex_at "$keys/code-signing.p12" 1000
 } >"$secrets/bytes"
 [ "$(grep -c '^[0-9a-f]\{64\}$' "$secrets/bytes")" = 3 ] || fail "cannot read the keys' bytes"
-find "$build" "$log" "$scratch/install" -type f >"$secrets/files" 2>/dev/null
+find "$build" "$log" -type f >"$secrets/files" 2>/dev/null
 searched=0
 while IFS= read -r file; do
   searched=$((searched + 1))
@@ -313,5 +316,5 @@ while IFS= read -r file; do
   fi
 done <"$secrets/files"
 rm -rf "$secrets"
-echo "no secret in the $searched files of the build, the install, the packages and the log"
+echo "no secret in the $searched files of the build, the packages and the log"
 echo "$kind: the signed release checked"
