@@ -19,9 +19,10 @@
 #     unsigned one of a build without signing settings (UNSIGNED-PACKAGES)
 #     plus its signatures, and a byte changed in an unsigned package makes it
 #     fail;
-#   - neither the PKCS#12 file's password nor the private keys' bytes (as
-#     text or as bytes) are anywhere in the build folder, the packages or the
-#     output of the configuration, the build and cpack.
+#   - neither the PKCS#12 file's password, the OpenPGP key's passphrase nor
+#     the private keys' bytes (as text or as bytes) are anywhere in the build
+#     folder, the packages or the output of the configuration, the build and
+#     cpack.
 # The Windows programs, signed, are put beside the stand-ins in
 # SCRATCH/programs, where the Windows leg's Wine runs find them
 # (cmake/SigningTests.cmake).
@@ -99,6 +100,9 @@ esac
 # environment but cpack's.
 export GNUPGHOME="$keys/gnupg"
 unset FILEPEEK_SIGN_PASSWORD
+# The OpenPGP key's passphrase with the agent (again: it may have been
+# restarted since the keys were made).
+sh "$(dirname "$0")/keys.sh" unlock "$keys" || exit 1
 "$cmake" -S "$source" -B "$build" "$@" >"$log" 2>&1 ||
   { cat "$log"; fail "the signed build cannot be configured"; }
 "$cmake" --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; fail "the signed build failed"; }
@@ -283,20 +287,23 @@ echo "tools/check-signed-release names a changed $(basename "$changed")"
 
 # --- No secret anywhere ---------------------------------------------------------
 
-# The PKCS#12 file's password and the lines of the PEM key as text; as
+# The PKCS#12 file's password, the OpenPGP key's passphrase and the lines of
+# the PEM key as text; as
 # bytes, 32 from the private parts (past the public modulus, which the
 # certificate in each signature carries) of the PEM key, of the OpenPGP
 # secret key (past its public part) and of the PKCS#12 file.
 secrets=$scratch/secrets
 mkdir -p "$secrets"
-cat "$keys/p12-password" >"$secrets/text"
+cat "$keys/p12-password" "$keys/openpgp-passphrase" >"$secrets/text"
 sed -n '/-----BEGIN/,/-----END/p' "$keys/code-signing.key" | grep -v -- '-----' |
   awk 'NR > 8 && length($0) == 64' \
   >>"$secrets/text"
 hex_at() { od -An -v -tx1 -j "$2" -N 32 "$1" | tr -d ' \n'; echo; }
 openssl pkey -in "$keys/code-signing.key" -outform DER -out "$secrets/key.der" ||
   fail "openssl cannot read the PEM key"
-GNUPGHOME=$keys/gnupg gpg --batch --export-secret-keys "$fingerprint" >"$secrets/openpgp.key" ||
+GNUPGHOME=$keys/gnupg gpg --batch --pinentry-mode loopback \
+  --passphrase-file "$keys/openpgp-passphrase" --export-secret-keys "$fingerprint" \
+  >"$secrets/openpgp.key" ||
   fail "gpg cannot export the secret key"
 {
   hex_at "$secrets/key.der" 800
@@ -309,7 +316,7 @@ searched=0
 while IFS= read -r file; do
   searched=$((searched + 1))
   if grep -qF -f "$secrets/text" "$file"; then
-    fail "$file holds the PKCS#12 password or a line of the private key"
+    fail "$file holds the PKCS#12 password, the OpenPGP passphrase or a line of the private key"
   fi
   if od -An -v -tx1 "$file" | tr -d ' \n' | grep -qF -f "$secrets/bytes"; then
     fail "$file holds a private key's bytes"

@@ -10,16 +10,40 @@
 #     code-signing.p12        the same certificate and key as one PKCS#12
 #                             file, encrypted with the password in
 #     p12-password            (random, made here)
-#     gnupg/                  a GNUPGHOME holding an OpenPGP key (without a
-#                             passphrase, so that no agent needs to ask)
+#     gnupg/                  a GNUPGHOME holding an OpenPGP key, protected
+#                             by the passphrase in
+#     openpgp-passphrase      (random, made here), which its gpg-agent holds
+#                             (below)
 #     openpgp-fingerprint     its fingerprint
 #     openpgp-public.asc      its public key, as a publisher publishes it
+#   sh keys.sh unlock KEYS-FOLDER   hands the passphrase to the keyring's
+#                                   gpg-agent (gpg-preset-passphrase, from
+#                                   standard input), as a publisher unlocks
+#                                   the key before a build: the build asks
+#                                   the agent, and never sees the passphrase
 #   sh keys.sh remove KEYS-FOLDER   stops the folder's gpg-agent and removes it
 # Needs openssl and gpg, checked by the caller.
 set -u
 . "$(dirname "$0")/../packaging/common.sh"
 action=$1
 keys=$2
+
+# unlock: the agent of $GNUPGHOME holds the key's passphrase.
+unlock() {
+  preset=$(gpgconf --list-dirs libexecdir)/gpg-preset-passphrase
+  [ -x "$preset" ] || fail "no $preset (Debian: gpg-agent)"
+  grip=$(gpg --batch --with-colons --with-keygrip --list-secret-keys 2>/dev/null |
+    sed -n 's/^grp:*\([0-9A-F]*\):$/\1/p' | head -n 1)
+  [ -n "$grip" ] || fail "no secret OpenPGP key in $GNUPGHOME"
+  "$preset" --preset "$grip" <"$keys/openpgp-passphrase" ||
+    fail "gpg-preset-passphrase cannot hand the passphrase to the agent"
+}
+
+if [ "$action" = unlock ]; then
+  export GNUPGHOME="$keys/gnupg"
+  unlock
+  exit 0
+fi
 
 if [ "$action" = remove ]; then
   if [ -d "$keys/gnupg" ]; then
@@ -58,8 +82,10 @@ openssl pkcs12 -export -in code-signing.pem -inkey code-signing.key -out code-si
     -passout file:p12-password \
     >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot make the PKCS#12 file"; }
 
+openssl rand -hex 16 >openpgp-passphrase || fail "openssl rand failed"
+# The agent of this keyring takes a passphrase handed to it beforehand.
+echo allow-preset-passphrase >gnupg/gpg-agent.conf
 cat >openpgp-key.params <<PARAMS
-%no-protection
 Key-Type: RSA
 Key-Length: 2048
 Key-Usage: sign
@@ -68,11 +94,13 @@ Name-Email: publisher@filepeek.invalid
 Expire-Date: 2d
 %commit
 PARAMS
-gpg --batch --gen-key openpgp-key.params >gpg.log 2>&1 ||
+gpg --batch --pinentry-mode loopback --passphrase-file openpgp-passphrase \
+    --gen-key openpgp-key.params >gpg.log 2>&1 ||
   { cat gpg.log; fail "gpg cannot make the OpenPGP key"; }
 gpg --batch --with-colons --list-secret-keys 2>/dev/null | sed -n 's/^fpr:*\([0-9A-F]*\):$/\1/p' |
   head -n 1 >openpgp-fingerprint
 [ -s openpgp-fingerprint ] || fail "no fingerprint of the new OpenPGP key"
 gpg --batch --armor --export "$(cat openpgp-fingerprint)" >openpgp-public.asc ||
   fail "gpg cannot export the public key"
+unlock
 echo "throwaway keys made in $keys"
