@@ -14,10 +14,11 @@
 # Its times are the one time of the packages (cmake/SourceDate.cmake): the
 # summary's creation and last-saved times, which wixl and msibuild take from
 # the clock, and the file times in its cabinet, which wixl takes from the
-# files. Both run under faketime (Debian's faketime) stopped at that time,
-# with TZ=UTC, as a cabinet's times are a local date and time, and the files
-# are given that time first. Without faketime (FAKETIME empty) the summary
-# carries the clock's time, and two packages of the same files differ.
+# files. Both run under faketime (Debian's faketime), the clock stopped at
+# that time, with TZ=UTC, as a cabinet's times are a local date and time;
+# the files are given that time first. Without faketime (FAKETIME empty)
+# the summary carries the clock's time, and two packages of the same files
+# differ.
 #   cmake ... [-D FAKETIME=<faketime>] -P Msi.cmake
 
 # The product's UpgradeCode, the same for every version, forever: Windows
@@ -71,7 +72,9 @@ function(filepeek_make_msi stage version publisher output wixl msibuild faketime
   execute_process(COMMAND touch -d @${_epoch} filepeek.exe README.md LICENSE
     WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
   if(faketime)
-    set(_at ${CMAKE_COMMAND} -E env TZ=UTC ${faketime} "${_time}")
+    # -f: the time as given, the clock stopped there (without it faketime
+    # would start the clock there and let it run).
+    set(_at ${CMAKE_COMMAND} -E env TZ=UTC ${faketime} -f "${_time}")
   else()
     set(_at ${CMAKE_COMMAND} -E env TZ=UTC)
   endif()

@@ -514,5 +514,17 @@ function(filepeek_add_zip_test)
       "${FILEPEEK_MSIBUILD}")
   set_tests_properties(packages-msi PROPERTIES SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED filepeek_windows_packages)
+
+  # The packages' one time (cmake/SourceDate.cmake), with SOURCE_DATE_EPOCH
+  # and without: every package made afresh, this build's and the i686
+  # build's, and the times of all they hold read back.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_test(NAME packages-times
+      COMMAND sh ${_filepeek_package_tests}/check_times.sh
+        "${CMAKE_CPACK_COMMAND}" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
+        "${_filepeek_scratch}/times" "${PROJECT_SOURCE_DIR}" "${FILEPEEK_RPMBUILD}" "${_dir}"
+        "${FILEPEEK_MSIINFO}")
+    set_tests_properties(packages-times PROPERTIES RESOURCE_LOCK filepeek_cpack)
+  endif()
 endfunction()
 cmake_language(DEFER CALL filepeek_add_zip_test)
