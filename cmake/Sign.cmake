@@ -45,7 +45,14 @@ function(filepeek_sign_authenticode file osslsigncode sh certificate key timesta
       "Is FILEPEEK_SIGN_PASSWORD set to the key's password in the environment "
       "of the build?")
   endif()
-  file(RENAME ${_signed} ${file})
+  # Written over the file, not moved onto it: the file keeps its mode (the
+  # program's 755), which osslsigncode's new file would not have.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${_signed} OUTPUT_FILE ${file}
+    RESULT_VARIABLE _status)
+  file(REMOVE ${_signed})
+  if(NOT _status EQUAL 0)
+    message(FATAL_ERROR "cannot write the signed ${file}")
+  endif()
   message(STATUS "- signed (Authenticode): ${file}")
 endfunction()
 
