@@ -32,7 +32,9 @@
 # and .msi of the Windows leg's 32-bit build; for x86_64 empty (cpack makes
 # the .zip of the Windows leg's 64-bit build, LEG-BUILD). An empty LEG-BUILD
 # for a Windows KIND means the Windows leg is off or cannot run here.
-# Nothing is written outside SCRATCH but the packages' own scratch folders.
+# Nothing is written outside SCRATCH but the throwaway keyring (its agent's
+# state) and, for x86_64, the Windows leg's build, which cpack brings up to
+# date.
 set -u
 . "$(dirname "$0")/../packaging/common.sh"
 kind=$1
