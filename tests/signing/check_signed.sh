@@ -99,7 +99,10 @@ case $kind in
     -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.p12" ;;
 esac
 # The publisher's keyring is the throwaway one; the password is in no
-# environment but cpack's.
+# environment but cpack's. The build's home folder is a scratch one, so
+# that what it writes there is seen (below), never written to the user's.
+export HOME="$scratch/home"
+mkdir -p "$HOME"
 export GNUPGHOME="$keys/gnupg"
 unset FILEPEEK_SIGN_PASSWORD
 # The OpenPGP key's passphrase with the agent (again: it may have been
@@ -118,6 +121,10 @@ fi
 packages=$build/packages
 echo "made, signed:"
 ls -l "$packages"
+# Nothing in the home folder: no keyring, no ~/.rpmmacros; only the rpm
+# database that rpmbuild opens itself (as it does unsigned).
+written=$(cd "$HOME" && find . -mindepth 1 -maxdepth 1 ! -name .rpmdb)
+[ -z "$written" ] || fail "the signed build wrote to the home folder: $written"
 
 # --- Every signature verifies; a changed byte fails ------------------------------
 
