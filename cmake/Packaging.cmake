@@ -98,6 +98,13 @@ else()
   set(_filepeek_docdir ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# The folders that an install makes are drwxr-xr-x whatever the umask of
+# whoever installs, so that the packages, made from an install, hold the
+# same modes on every machine. The files' modes are set anyway: 755 for the
+# program, 644 for the rest.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 # The installed program keeps no run path: it finds the engine's library by
 # the loader's usual search only, never a stand-in beside a build. The build's
 # "$ORIGIN" is set by hand (CMakeLists.txt), so it is removed by hand too.
@@ -108,12 +115,6 @@ endif()
 # same program. A Windows program's header carries the time it was written,
 # which strip sets anew: SOURCE_DATE_EPOCH=0 writes 0 instead, so that every
 # install gives the same bytes.
-# The folders that an install makes are drwxr-xr-x whatever the umask of
-# whoever installs, so that the packages, made from an install, hold the
-# same modes on every machine. The files' modes are set anyway: 755 for the
-# program, 644 for the rest.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS filepeek RUNTIME DESTINATION ${_filepeek_bindir})
 set(_installed_program
   "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_filepeek_bindir}/$<TARGET_FILE_NAME:filepeek>")
@@ -389,6 +390,13 @@ add_test(NAME manual-page
 add_test(NAME packages-documents
   COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/PackageDocuments.cmake
     -P ${_filepeek_package_tests}/package_documents_test.cmake)
+
+# The packages' one time worked out for small source folders: with
+# SOURCE_DATE_EPOCH, in a git work tree, from a changelog.
+add_test(NAME packages-source-date
+  COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake
+    -D SCRATCH=${_filepeek_scratch}/source-date
+    -P ${_filepeek_package_tests}/source_date_test.cmake)
 
 # What `cmake --install` puts under a prefix: the reference the packages are
 # compared with.

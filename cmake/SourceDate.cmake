@@ -88,7 +88,7 @@ function(filepeek_source_date_epoch source out)
   endif()
 
   if(NOT _whence)
-    file(STRINGS ${source}/CHANGELOG.md _release
+    file(STRINGS ${source}/CHANGELOG.md _release ENCODING UTF-8
       REGEX "^## [0-9][^ ]* — [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$" LIMIT_COUNT 1)
     if(NOT _release MATCHES "^## ([^ ]+) — (.+)$")
       message(FATAL_ERROR "SourceDate.cmake: no SOURCE_DATE_EPOCH, no git history in "
