@@ -174,6 +174,8 @@ authenticode_tampered() {
 # key alone, as a user's does after importing it.
 verifier=$scratch/verifier-gnupg
 mkdir -m 700 "$verifier" || fail "cannot make $verifier"
+# gpg starts an agent for that keyring too: stopped when this check ends.
+trap 'GNUPGHOME="$verifier" gpgconf --kill all 2>/dev/null' EXIT
 GNUPGHOME=$verifier gpg --batch --import "$keys/openpgp-public.asc" >"$check/said" 2>&1 ||
   { cat "$check/said"; fail "gpg cannot import the public key"; }
 (cd "$packages" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS does not fit the packages"
