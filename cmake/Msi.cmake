@@ -131,6 +131,17 @@ if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_TEMPORARY_DIRECTORY)
     ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi
     ${CPACK_FILEPEEK_WIXL} ${CPACK_FILEPEEK_MSIBUILD} "${CPACK_FILEPEEK_FAKETIME}")
   message(STATUS "- package: ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi generated.")
+  # Signed with Authenticode where the publisher gave a certificate
+  # (cmake/Signing.cmake), once it is complete: msibuild's changes come
+  # before, or they would break the signature. The program in it is signed
+  # already, by the install CPack made it from.
+  if(CPACK_FILEPEEK_SIGN_CERTIFICATE)
+    include(${CMAKE_CURRENT_LIST_DIR}/Sign.cmake)
+    filepeek_sign_authenticode(
+      ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi
+      ${CPACK_FILEPEEK_OSSLSIGNCODE} ${CPACK_FILEPEEK_SH} ${CPACK_FILEPEEK_SIGN_CERTIFICATE}
+      "${CPACK_FILEPEEK_SIGN_KEY}" "${CPACK_FILEPEEK_SIGN_TIMESTAMP_URL}")
+  endif()
   # A package of this run as much as the .zip: the checksum list
   # (cmake/Checksums.cmake, run next) names it too.
   list(APPEND CPACK_PACKAGE_FILES

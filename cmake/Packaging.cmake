@@ -328,9 +328,18 @@ if(CPACK_GENERATOR MATCHES "DEB")
   list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebMembers.cmake)
 endif()
 
+# Signatures, where the publisher gives keys (cmake/Signing.cmake): none by
+# default. The .rpm's comes before the checksum list, which names its signed
+# bytes.
+include(${CMAKE_CURRENT_LIST_DIR}/Signing.cmake)
+
 # Last after each generator's packages: the checksum list, SHA256SUMS, beside
-# them (cmake/Checksums.cmake).
+# them (cmake/Checksums.cmake), and with an OpenPGP key its signature,
+# SHA256SUMS.asc (cmake/SignChecksums.cmake).
 list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/Checksums.cmake)
+if(FILEPEEK_SIGN_OPENPGP_KEY)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SignChecksums.cmake)
+endif()
 
 include(CPack)
 

@@ -187,10 +187,21 @@ endif()
 #   windows-ARCH-errorlevels: errorlevels.bat through Wine's cmd.exe.
 # With GATE (a command and its arguments), each of them runs behind it: the
 # gate runs the test's command or ends with 77, which CTest reports as
-# skipped.
+# skipped. With NAME, PROGRAMS and FIXTURE, the runs of another program of
+# that width (the e2e, errorlevels and dll-search tests, named
+# windows-ARCH-NAME-...) in the same Wine session: PROGRAMS is a folder laid
+# out as the build's (filepeek.exe, the stand-ins), which the fixture
+# FIXTURE makes (cmake/SigningTests.cmake).
 function(filepeek_wine_runs arch loader winearch)
-  cmake_parse_arguments(PARSE_ARGV 3 _runs "" "" "GATE")
+  cmake_parse_arguments(PARSE_ARGV 3 _runs "" "NAME;PROGRAMS;FIXTURE" "GATE")
   set(_build ${FILEPEEK_WINDOWS_${arch}_DIR})
+  set(_runs ${arch})
+  set(_requires filepeek_wine_${arch})
+  if(_runs_NAME)
+    set(_build ${_runs_PROGRAMS})
+    set(_runs ${arch}-${_runs_NAME})
+    list(APPEND _requires ${_runs_FIXTURE})
+  endif()
 
   # Every Wine run goes through the loader with the address space laid out
   # without randomisation. Debian's Wine comes without the preloader that
@@ -218,28 +229,31 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
     WINEARCH=${winearch}
     WINEDEBUG=-all)
   set(_fixture filepeek_wine_${arch})
-  set(_scratch ${CMAKE_BINARY_DIR}/windows-${arch}-scratch)
+  set(_scratch ${CMAKE_BINARY_DIR}/windows-${_runs}-scratch)
   file(MAKE_DIRECTORY ${_scratch})
 
-  foreach(_action start stop)
-    add_test(NAME windows-${arch}-wine-${_action}
-      COMMAND ${_runs_GATE} ${CMAKE_COMMAND}
-        -D ACTION=${_action}
-        -D WINE=${_wine}
-        -D WINESERVER=${FILEPEEK_WINESERVER}
-        -P ${PROJECT_SOURCE_DIR}/tests/windows/wine_session.cmake)
-    set_tests_properties(windows-${arch}-wine-${_action} PROPERTIES
-      ENVIRONMENT "${_environment}")
-  endforeach()
-  set_tests_properties(windows-${arch}-wine-start PROPERTIES FIXTURES_SETUP ${_fixture})
-  set_tests_properties(windows-${arch}-wine-stop PROPERTIES FIXTURES_CLEANUP ${_fixture})
+  # The session: once for each width, not again for another program.
+  if(NOT _runs_NAME)
+    foreach(_action start stop)
+      add_test(NAME windows-${arch}-wine-${_action}
+        COMMAND ${_runs_GATE} ${CMAKE_COMMAND}
+          -D ACTION=${_action}
+          -D WINE=${_wine}
+          -D WINESERVER=${FILEPEEK_WINESERVER}
+          -P ${PROJECT_SOURCE_DIR}/tests/windows/wine_session.cmake)
+      set_tests_properties(windows-${arch}-wine-${_action} PROPERTIES
+        ENVIRONMENT "${_environment}")
+    endforeach()
+    set_tests_properties(windows-${arch}-wine-start PROPERTIES FIXTURES_SETUP ${_fixture})
+    set_tests_properties(windows-${arch}-wine-stop PROPERTIES FIXTURES_CLEANUP ${_fixture})
+  endif()
 
-  add_test(NAME windows-${arch}-e2e COMMAND ${_runs_GATE} $<TARGET_FILE:e2e_tests>)
-  set_tests_properties(windows-${arch}-e2e PROPERTIES
+  add_test(NAME windows-${_runs}-e2e COMMAND ${_runs_GATE} $<TARGET_FILE:e2e_tests>)
+  set_tests_properties(windows-${_runs}-e2e PROPERTIES
     ENVIRONMENT "${_environment};FILEPEEK_LAUNCHER=${_wine};FILEPEEK_PROGRAM=${_build}/filepeek.exe;FILEPEEK_NO_BTRVEX_DIR=${_build}/standin-no-btrvex;TEST_TMPDIR=${_scratch}"
-    FIXTURES_REQUIRED ${_fixture})
+    FIXTURES_REQUIRED "${_requires}")
 
-  add_test(NAME windows-${arch}-errorlevels
+  add_test(NAME windows-${_runs}-errorlevels
     COMMAND ${_runs_GATE} ${CMAKE_COMMAND}
       -D WINE=${_wine}
       -D PROGRAM=${_build}/filepeek.exe
@@ -247,26 +261,29 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
       -D SCRATCH=${_scratch}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_errorlevels.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures)
-  set_tests_properties(windows-${arch}-errorlevels PROPERTIES
+  set_tests_properties(windows-${_runs}-errorlevels PROPERTIES
     ENVIRONMENT "${_environment}"
-    FIXTURES_REQUIRED ${_fixture})
+    FIXTURES_REQUIRED "${_requires}")
 
-  add_test(NAME windows-${arch}-dll-search
+  add_test(NAME windows-${_runs}-dll-search
     COMMAND ${_runs_GATE} ${CMAKE_COMMAND}
       -D WINE=${_wine}
       -D BUILD_DIR=${_build}
       -D SAMPLE=${PROJECT_SOURCE_DIR}/samples/customers.dat
       -D SCRATCH=${_scratch}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_dll_search.cmake)
-  set_tests_properties(windows-${arch}-dll-search PROPERTIES
+  set_tests_properties(windows-${_runs}-dll-search PROPERTIES
     ENVIRONMENT "${_environment}"
-    FIXTURES_REQUIRED ${_fixture})
+    FIXTURES_REQUIRED "${_requires}")
 
   if(_runs_GATE)
     set_tests_properties(
-      windows-${arch}-wine-start windows-${arch}-wine-stop
-      windows-${arch}-e2e windows-${arch}-errorlevels windows-${arch}-dll-search
+      windows-${_runs}-e2e windows-${_runs}-errorlevels windows-${_runs}-dll-search
       PROPERTIES SKIP_RETURN_CODE 77)
+    if(NOT _runs_NAME)
+      set_tests_properties(windows-${arch}-wine-start windows-${arch}-wine-stop
+        PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
   endif()
 endfunction()
 
