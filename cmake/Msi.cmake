@@ -10,6 +10,16 @@
 #
 # wixl (Debian's wixl) builds the package from cmake/filepeek.wxs; msibuild
 # (Debian's msitools) then adds what wixl 0.101 has no element for.
+#
+# Its times are the one time of the packages (cmake/SourceDate.cmake): the
+# summary's creation and last-saved times, which wixl and msibuild take from
+# the clock, and the file times in its cabinet, which wixl takes from the
+# files. Both run under faketime (Debian's faketime), the clock stopped at
+# that time, with TZ=UTC, as a cabinet's times are a local date and time;
+# the files are given that time first. Without faketime (FAKETIME empty)
+# the summary carries the clock's time, and two packages of the same files
+# differ.
+#   cmake ... [-D FAKETIME=<faketime>] -P Msi.cmake
 
 # The product's UpgradeCode, the same for every version, forever: Windows
 # Installer knows an installed filepeek by it, to replace it with a newer
@@ -17,14 +27,17 @@
 # new one.
 set(FILEPEEK_MSI_UPGRADE_CODE DF04C10E-4B54-4C2C-9725-B061D75FC7C4)
 
-# One SQL statement on the package, through msibuild. A function, not a
-# list of statements: the PATH value holds a ';', a list's separator.
+# One SQL statement on the package, through MSIBUILD (the command that runs
+# msibuild). A function, not a list of statements: the PATH value holds a
+# ';', a list's separator.
 function(filepeek_msi_query msibuild package query)
   execute_process(COMMAND ${msibuild} ${package} -q "${query}" COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-# filepeek_make_msi(STAGE VERSION PUBLISHER OUTPUT WIXL MSIBUILD)
-function(filepeek_make_msi stage version publisher output wixl msibuild)
+include(${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake)
+
+# filepeek_make_msi(STAGE VERSION PUBLISHER OUTPUT WIXL MSIBUILD FAKETIME)
+function(filepeek_make_msi stage version publisher output wixl msibuild faketime)
   foreach(_file filepeek.exe README.md LICENSE)
     if(NOT EXISTS ${stage}/${_file})
       message(FATAL_ERROR "Msi.cmake: no ${_file} in ${stage}")
@@ -49,9 +62,26 @@ function(filepeek_make_msi stage version publisher output wixl msibuild)
   string(UUID _package NAMESPACE ${FILEPEEK_MSI_UPGRADE_CODE}
     NAME "${_content}" TYPE SHA1 UPPER)
 
+  # The one time, as faketime reads a time, in UTC; the files carry it too.
+  # string(TIMESTAMP) gives SOURCE_DATE_EPOCH's time where that is set.
+  filepeek_source_date_epoch(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.. _epoch)
+  set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${_epoch})
+  string(TIMESTAMP _time "%Y-%m-%d %H:%M:%S" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
+  execute_process(COMMAND touch -d @${_epoch} filepeek.exe README.md LICENSE
+    WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
+  if(faketime)
+    # -f: the time as given, the clock stopped there (without it faketime
+    # would start the clock there and let it run).
+    set(_at ${CMAKE_COMMAND} -E env TZ=UTC ${faketime} -f "${_time}")
+  else()
+    set(_at ${CMAKE_COMMAND} -E env TZ=UTC)
+  endif()
+
   file(REMOVE ${output})
   execute_process(
-    COMMAND ${wixl} --arch x86 --output ${output}
+    COMMAND ${_at} ${wixl} --arch x86 --output ${output}
       -D Version=${version}
       -D ProductCode=${_product}
       -D UpgradeCode=${FILEPEEK_MSI_UPGRADE_CODE}
@@ -63,7 +93,8 @@ function(filepeek_make_msi stage version publisher output wixl msibuild)
 
   # The package code (the summary's revision number) that wixl 0.101 draws
   # at random, made as above; the other fields as wixl wrote them.
-  execute_process(COMMAND ${msibuild} ${output}
+  set(_msibuild ${_at} ${msibuild})
+  execute_process(COMMAND ${_msibuild} ${output}
       -s "filepeek ${version}" "${publisher}" "Intel;1033" "{${_package}}"
     COMMAND_ERROR_IS_FATAL ANY)
 
@@ -72,23 +103,23 @@ function(filepeek_make_msi stage version publisher output wixl msibuild)
   # when the component is removed, "*" makes it the system's, not the user's;
   # "[~];" appends to what PATH holds. The actions stand where Windows
   # Installer's standard sequence puts them.
-  filepeek_msi_query(${msibuild} ${output}
+  filepeek_msi_query("${_msibuild}" ${output}
     "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)")
-  filepeek_msi_query(${msibuild} ${output}
+  filepeek_msi_query("${_msibuild}" ${output}
     "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('PATH', '=-*PATH', '[~];[INSTALLFOLDER]', 'Program')")
-  filepeek_msi_query(${msibuild} ${output}
+  filepeek_msi_query("${_msibuild}" ${output}
     "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)")
-  filepeek_msi_query(${msibuild} ${output}
+  filepeek_msi_query("${_msibuild}" ${output}
     "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)")
   # Installed programs show where filepeek is: ARPINSTALLLOCATION, set to
   # the folder once it is known (wixl has no SetProperty).
-  filepeek_msi_query(${msibuild} ${output}
+  filepeek_msi_query("${_msibuild}" ${output}
     "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('SetInstallLocation', 51, 'ARPINSTALLLOCATION', '[INSTALLFOLDER]')")
-  filepeek_msi_query(${msibuild} ${output}
+  filepeek_msi_query("${_msibuild}" ${output}
     "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('SetInstallLocation', 1001)")
   # The File table learns the program's version, as its version resource
   # gives it, so that the file-version rules see a versioned file.
-  filepeek_msi_query(${msibuild} ${output}
+  filepeek_msi_query("${_msibuild}" ${output}
     "UPDATE `File` SET `Version` = '${_file_version}', `Language` = '1033' WHERE `File` = 'filepeek.exe'")
 endfunction()
 
@@ -98,13 +129,29 @@ if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_TEMPORARY_DIRECTORY)
   filepeek_make_msi(${CPACK_TEMPORARY_DIRECTORY} ${CPACK_PACKAGE_VERSION}
     "${CPACK_FILEPEEK_PUBLISHER}"
     ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi
-    ${CPACK_FILEPEEK_WIXL} ${CPACK_FILEPEEK_MSIBUILD})
+    ${CPACK_FILEPEEK_WIXL} ${CPACK_FILEPEEK_MSIBUILD} "${CPACK_FILEPEEK_FAKETIME}")
   message(STATUS "- package: ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi generated.")
+  # Signed with Authenticode where the publisher gave a certificate
+  # (cmake/Signing.cmake), once it is complete: msibuild's changes come
+  # before, or they would break the signature. The program in it is signed
+  # already, by the install CPack made it from.
+  if(CPACK_FILEPEEK_SIGN_CERTIFICATE)
+    include(${CMAKE_CURRENT_LIST_DIR}/Sign.cmake)
+    filepeek_sign_authenticode(
+      ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi
+      ${CPACK_FILEPEEK_OSSLSIGNCODE} ${CPACK_FILEPEEK_SH} ${CPACK_FILEPEEK_SIGN_CERTIFICATE}
+      "${CPACK_FILEPEEK_SIGN_KEY}" "${CPACK_FILEPEEK_SIGN_TIMESTAMP_URL}")
+  endif()
+  # A package of this run as much as the .zip: the checksum list
+  # (cmake/Checksums.cmake, run next) names it too.
+  list(APPEND CPACK_PACKAGE_FILES
+    ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi)
 elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   foreach(_input STAGE VERSION PUBLISHER OUTPUT WIXL MSIBUILD)
     if(NOT DEFINED ${_input} OR "${${_input}}" STREQUAL "")
       message(FATAL_ERROR "Msi.cmake: set ${_input}")
     endif()
   endforeach()
-  filepeek_make_msi(${STAGE} ${VERSION} "${PUBLISHER}" ${OUTPUT} ${WIXL} ${MSIBUILD})
+  filepeek_make_msi(${STAGE} ${VERSION} "${PUBLISHER}" ${OUTPUT} ${WIXL} ${MSIBUILD}
+    "${FAKETIME}")
 endif()

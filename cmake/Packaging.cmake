@@ -8,6 +8,8 @@
 #                                            rpmbuild is installed) and
 #                                            filepeek-1.0.0-Linux.tar.gz, or from
 #                                            a Windows build filepeek-1.0.0-win32.zip
+#                                            (and filepeek-1.0.0-x86.msi); beside
+#                                            them SHA256SUMS, their checksums
 #
 # Every package holds exactly what `cmake --install` installs, byte for byte:
 # the packages are made from an install, and the package tests compare each
@@ -95,6 +97,13 @@ else()
   set(_filepeek_bindir ${CMAKE_INSTALL_BINDIR})
   set(_filepeek_docdir ${CMAKE_INSTALL_DOCDIR})
 endif()
+
+# The folders that an install makes are drwxr-xr-x whatever the umask of
+# whoever installs, so that the packages, made from an install, hold the
+# same modes on every machine. The files' modes are set anyway: 755 for the
+# program, 644 for the rest.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The installed program keeps no run path: it finds the engine's library by
 # the loader's usual search only, never a stand-in beside a build. The build's
@@ -214,6 +223,17 @@ if(WIN32)
       set(CPACK_FILEPEEK_WIXL ${FILEPEEK_WIXL})
       set(CPACK_FILEPEEK_MSIBUILD ${FILEPEEK_MSIBUILD})
       set(CPACK_FILEPEEK_PUBLISHER "${FILEPEEK_PUBLISHER}")
+      # The MSI's times are the packages' one time only under faketime.
+      find_program(FILEPEEK_FAKETIME faketime)
+      mark_as_advanced(FILEPEEK_FAKETIME)
+      if(FILEPEEK_FAKETIME)
+        set(CPACK_FILEPEEK_FAKETIME ${FILEPEEK_FAKETIME})
+      else()
+        set(CPACK_FILEPEEK_FAKETIME "")
+        message(NOTICE "The MSI will carry the clock's time, so that no two builds of it "
+          "are the same bytes: faketime not found. To make it reproducible: "
+          "apt-get install faketime")
+      endif()
     else()
       message(NOTICE "No MSI: wixl or msibuild not found. To make it: apt-get install wixl msitools")
     endif()
@@ -271,9 +291,55 @@ set(CPACK_RPM_USER_FILELIST
 # touches after it (stripping, compressing the manual page again, the
 # .build-id links to the program) are left out, so that the .rpm holds the
 # same bytes as the other packages. The packager is the .deb's maintainer.
+# Its times are SOURCE_DATE_EPOCH, which CPack's environment holds
+# (cmake/SourceDate.cmake): the build time in the header, and every file's
+# time clamped to it; the date of the newest changelog entry must not take
+# its place. The build host, which the header names, is no machine's name.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%global __os_install_post %{nil}
 %global _build_id_links none
-%global packager ${FILEPEEK_PACKAGE_CONTACT}")
+%global packager ${FILEPEEK_PACKAGE_CONTACT}
+%global source_date_epoch_from_changelog 0
+%global use_source_date_epoch_as_buildtime 1
+%global clamp_mtime_to_source_date_epoch 1
+%global _buildhost reproducible")
+
+# One time for every time stamp in the packages (cmake/SourceDate.cmake):
+# SOURCE_DATE_EPOCH, else the commit's time, else the newest release's date
+# in CHANGELOG.md, worked out when cpack runs and put in its environment.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/SourceDate.cmake)
+set(CPACK_FILEPEEK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+# The staged files take it before they are packed (cmake/StageTime.cmake).
+find_program(FILEPEEK_TOUCH touch)
+mark_as_advanced(FILEPEEK_TOUCH)
+if(FILEPEEK_TOUCH)
+  set(CPACK_FILEPEEK_TOUCH ${FILEPEEK_TOUCH})
+endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StageTime.cmake)
+
+# The .deb's members take one mode whatever the umask (cmake/DebMembers.cmake,
+# with dd).
+if(CPACK_GENERATOR MATCHES "DEB")
+  find_program(FILEPEEK_DD dd)
+  mark_as_advanced(FILEPEEK_DD)
+  if(NOT FILEPEEK_DD)
+    message(FATAL_ERROR "dd not found: the .deb needs it. To install it: apt-get install coreutils")
+  endif()
+  set(CPACK_FILEPEEK_DD ${FILEPEEK_DD})
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebMembers.cmake)
+endif()
+
+# Signatures, where the publisher gives keys (cmake/Signing.cmake): none by
+# default. The .rpm's comes before the checksum list, which names its signed
+# bytes.
+include(${CMAKE_CURRENT_LIST_DIR}/Signing.cmake)
+
+# Last after each generator's packages: the checksum list, SHA256SUMS, beside
+# them (cmake/Checksums.cmake), and with an OpenPGP key its signature,
+# SHA256SUMS.asc (cmake/SignChecksums.cmake).
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/Checksums.cmake)
+if(FILEPEEK_SIGN_OPENPGP_KEY)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SignChecksums.cmake)
+endif()
 
 include(CPack)
 
@@ -324,6 +390,13 @@ add_test(NAME manual-page
 add_test(NAME packages-documents
   COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/PackageDocuments.cmake
     -P ${_filepeek_package_tests}/package_documents_test.cmake)
+
+# The packages' one time worked out for small source folders: with
+# SOURCE_DATE_EPOCH, in a git work tree, from a changelog.
+add_test(NAME packages-source-date
+  COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake
+    -D SCRATCH=${_filepeek_scratch}/source-date
+    -P ${_filepeek_package_tests}/source_date_test.cmake)
 
 # What `cmake --install` puts under a prefix: the reference the packages are
 # compared with.
@@ -449,5 +522,17 @@ function(filepeek_add_zip_test)
       "${FILEPEEK_MSIBUILD}")
   set_tests_properties(packages-msi PROPERTIES SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED filepeek_windows_packages)
+
+  # The packages' one time (cmake/SourceDate.cmake), with SOURCE_DATE_EPOCH
+  # and without: every package made afresh, this build's and the i686
+  # build's, and the times of all they hold read back.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_test(NAME packages-times
+      COMMAND sh ${_filepeek_package_tests}/check_times.sh
+        "${CMAKE_CPACK_COMMAND}" "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}"
+        "${_filepeek_scratch}/times" "${PROJECT_SOURCE_DIR}" "${FILEPEEK_RPMBUILD}" "${_dir}"
+        "${FILEPEEK_MSIINFO}")
+    set_tests_properties(packages-times PROPERTIES RESOURCE_LOCK filepeek_cpack)
+  endif()
 endfunction()
 cmake_language(DEFER CALL filepeek_add_zip_test)

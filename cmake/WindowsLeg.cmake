@@ -185,18 +185,30 @@ endif()
 #     gtest_discover_tests cannot hand its tests an ENVIRONMENT of several
 #     variables;
 #   windows-ARCH-errorlevels: errorlevels.bat through Wine's cmd.exe.
-# With GATE (a command and its arguments), each of them runs behind it, told
-# its test's name: the gate runs the test's command (or plays back its run
-# in the virtual machine, recorded under that name) or ends with 77, which
-# CTest reports as skipped; and each carries the label wine32, by which the
-# virtual machine's CTest finds them.
+# With GATE (a command and its arguments), each of them runs behind it: the
+# gate runs the test's command or ends with 77, which CTest reports as
+# skipped. The i686 runs' GATE ends with tests/windows/wine32_gate.sh, which
+# is told each test's name (it plays back the test's run in the virtual
+# machine, recorded under that name), and they carry the label wine32, by
+# which the virtual machine's CTest finds them. With NAME, PROGRAMS and
+# FIXTURE, the runs of another program of that width (the e2e, errorlevels
+# and dll-search tests, named windows-ARCH-NAME-...) in the same Wine
+# session: PROGRAMS is a folder laid out as the build's (filepeek.exe, the
+# stand-ins), which the fixture FIXTURE makes (cmake/SigningTests.cmake).
 function(filepeek_wine_runs arch loader winearch)
-  cmake_parse_arguments(PARSE_ARGV 3 _runs "" "" "GATE")
+  cmake_parse_arguments(PARSE_ARGV 3 _runs "" "NAME;PROGRAMS;FIXTURE" "GATE")
   set(_build ${FILEPEEK_WINDOWS_${arch}_DIR})
+  set(_runs ${arch})
+  set(_requires filepeek_wine_${arch})
+  if(_runs_NAME)
+    set(_build ${_runs_PROGRAMS})
+    set(_runs ${arch}-${_runs_NAME})
+    list(APPEND _requires ${_runs_FIXTURE})
+  endif()
   foreach(_test wine-start wine-stop e2e errorlevels dll-search)
-    set(_gate_${_test})
-    if(_runs_GATE)
-      set(_gate_${_test} ${_runs_GATE} windows-${arch}-${_test})
+    set(_gate_${_test} ${_runs_GATE})
+    if(arch STREQUAL "i686")
+      list(APPEND _gate_${_test} windows-${_runs}-${_test})
     endif()
   endforeach()
 
@@ -226,28 +238,31 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
     WINEARCH=${winearch}
     WINEDEBUG=-all)
   set(_fixture filepeek_wine_${arch})
-  set(_scratch ${CMAKE_BINARY_DIR}/windows-${arch}-scratch)
+  set(_scratch ${CMAKE_BINARY_DIR}/windows-${_runs}-scratch)
   file(MAKE_DIRECTORY ${_scratch})
 
-  foreach(_action start stop)
-    add_test(NAME windows-${arch}-wine-${_action}
-      COMMAND ${_gate_wine-${_action}} ${CMAKE_COMMAND}
-        -D ACTION=${_action}
-        -D WINE=${_wine}
-        -D WINESERVER=${FILEPEEK_WINESERVER}
-        -P ${PROJECT_SOURCE_DIR}/tests/windows/wine_session.cmake)
-    set_tests_properties(windows-${arch}-wine-${_action} PROPERTIES
-      ENVIRONMENT "${_environment}")
-  endforeach()
-  set_tests_properties(windows-${arch}-wine-start PROPERTIES FIXTURES_SETUP ${_fixture})
-  set_tests_properties(windows-${arch}-wine-stop PROPERTIES FIXTURES_CLEANUP ${_fixture})
+  # The session: once for each width, not again for another program.
+  if(NOT _runs_NAME)
+    foreach(_action start stop)
+      add_test(NAME windows-${arch}-wine-${_action}
+        COMMAND ${_gate_wine-${_action}} ${CMAKE_COMMAND}
+          -D ACTION=${_action}
+          -D WINE=${_wine}
+          -D WINESERVER=${FILEPEEK_WINESERVER}
+          -P ${PROJECT_SOURCE_DIR}/tests/windows/wine_session.cmake)
+      set_tests_properties(windows-${arch}-wine-${_action} PROPERTIES
+        ENVIRONMENT "${_environment}")
+    endforeach()
+    set_tests_properties(windows-${arch}-wine-start PROPERTIES FIXTURES_SETUP ${_fixture})
+    set_tests_properties(windows-${arch}-wine-stop PROPERTIES FIXTURES_CLEANUP ${_fixture})
+  endif()
 
-  add_test(NAME windows-${arch}-e2e COMMAND ${_gate_e2e} $<TARGET_FILE:e2e_tests>)
-  set_tests_properties(windows-${arch}-e2e PROPERTIES
+  add_test(NAME windows-${_runs}-e2e COMMAND ${_gate_e2e} $<TARGET_FILE:e2e_tests>)
+  set_tests_properties(windows-${_runs}-e2e PROPERTIES
     ENVIRONMENT "${_environment};FILEPEEK_LAUNCHER=${_wine};FILEPEEK_PROGRAM=${_build}/filepeek.exe;FILEPEEK_NO_BTRVEX_DIR=${_build}/standin-no-btrvex;TEST_TMPDIR=${_scratch}"
-    FIXTURES_REQUIRED ${_fixture})
+    FIXTURES_REQUIRED "${_requires}")
 
-  add_test(NAME windows-${arch}-errorlevels
+  add_test(NAME windows-${_runs}-errorlevels
     COMMAND ${_gate_errorlevels} ${CMAKE_COMMAND}
       -D WINE=${_wine}
       -D PROGRAM=${_build}/filepeek.exe
@@ -255,26 +270,39 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
       -D SCRATCH=${_scratch}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_errorlevels.cmake
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures)
-  set_tests_properties(windows-${arch}-errorlevels PROPERTIES
+  set_tests_properties(windows-${_runs}-errorlevels PROPERTIES
     ENVIRONMENT "${_environment}"
-    FIXTURES_REQUIRED ${_fixture})
+    FIXTURES_REQUIRED "${_requires}")
 
-  add_test(NAME windows-${arch}-dll-search
+  add_test(NAME windows-${_runs}-dll-search
     COMMAND ${_gate_dll-search} ${CMAKE_COMMAND}
       -D WINE=${_wine}
       -D BUILD_DIR=${_build}
       -D SAMPLE=${PROJECT_SOURCE_DIR}/samples/customers.dat
       -D SCRATCH=${_scratch}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_dll_search.cmake)
-  set_tests_properties(windows-${arch}-dll-search PROPERTIES
+  set_tests_properties(windows-${_runs}-dll-search PROPERTIES
     ENVIRONMENT "${_environment}"
-    FIXTURES_REQUIRED ${_fixture})
+    FIXTURES_REQUIRED "${_requires}")
 
   if(_runs_GATE)
     set_tests_properties(
-      windows-${arch}-wine-start windows-${arch}-wine-stop
-      windows-${arch}-e2e windows-${arch}-errorlevels windows-${arch}-dll-search
-      PROPERTIES SKIP_RETURN_CODE 77 LABELS wine32)
+      windows-${_runs}-e2e windows-${_runs}-errorlevels windows-${_runs}-dll-search
+      PROPERTIES SKIP_RETURN_CODE 77)
+    if(NOT _runs_NAME)
+      set_tests_properties(windows-${arch}-wine-start windows-${arch}-wine-stop
+        PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+  endif()
+  if(arch STREQUAL "i686")
+    set(_tests windows-${_runs}-e2e windows-${_runs}-errorlevels windows-${_runs}-dll-search)
+    if(NOT _runs_NAME)
+      list(APPEND _tests windows-${arch}-wine-start windows-${arch}-wine-stop)
+    endif()
+    set_tests_properties(${_tests} PROPERTIES LABELS wine32)
+    if(_wine32_in_vm)
+      set_property(TEST ${_tests} APPEND PROPERTY FIXTURES_REQUIRED filepeek_wine32_vm)
+    endif()
   endif()
 endfunction()
 
@@ -314,11 +342,24 @@ string(STRIP "${_gate_says}" _gate_says)
 if(_gate_says)
   message(NOTICE "${_gate_says}")
 endif()
+# Where the kernel runs no 32-bit programs: the one boot of the virtual
+# machine that makes every run labelled wine32, before any of them plays its
+# record back (FIXTURES_REQUIRED filepeek_wine32_vm), and after the packages
+# are made (DEPENDS; cmake/SigningTests.cmake adds its signed programs). Its
+# own time limit, 20 minutes, some three times what it takes on a busy
+# machine, lies within CTest's.
+if(_gate_result EQUAL 0 AND _gate_says MATCHES "virtual machine")
+  set(_wine32_in_vm ON)
+  add_test(NAME windows-i686-vm COMMAND ${_wine32_gate} --in-vm 1200
+    ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(windows-i686-vm PROPERTIES
+    FIXTURES_SETUP filepeek_wine32_vm DEPENDS packages-zip TIMEOUT 1500
+    SKIP_RETURN_CODE 77)
+endif()
 filepeek_wine_runs(i686 ${_wine32} win32 GATE ${_wine32_gate})
 # CTest's own summary names the reason too: a test of that name, which runs
 # the same gate and so is skipped (or, in CI, fails) with them.
-if(_gate_result EQUAL 0 AND _gate_says MATCHES "virtual machine")
-  set(_wine32_in_vm ON)
+if(_wine32_in_vm)
 elseif(_gate_says MATCHES "Exec format error")
   set(_gate_reason "this kernel runs no 32-bit programs and no virtual machine can run them")
 elseif(_gate_says MATCHES "wine32 is missing")
@@ -367,21 +408,7 @@ set_tests_properties(windows-msi-start windows-msi-runs windows-msi-upgrade PROP
   SKIP_RETURN_CODE 77)
 set_tests_properties(windows-msi-start windows-msi-runs windows-msi-upgrade PROPERTIES
   LABELS wine32)
-
-# Where the kernel runs no 32-bit programs: the one boot of the virtual
-# machine that makes every run labelled wine32, before any of them plays its
-# record back (FIXTURES_REQUIRED), and after the packages are made
-# (DEPENDS). Its own time limit, 20 minutes, some three times what it takes
-# on a busy machine, lies within CTest's.
 if(_wine32_in_vm)
-  add_test(NAME windows-i686-vm COMMAND ${_wine32_gate} --in-vm 1200
-    ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-  set_tests_properties(windows-i686-vm PROPERTIES
-    FIXTURES_SETUP filepeek_wine32_vm DEPENDS packages-zip TIMEOUT 1500
-    SKIP_RETURN_CODE 77)
-  set_property(TEST
-      windows-i686-wine-start windows-i686-wine-stop windows-i686-e2e
-      windows-i686-errorlevels windows-i686-dll-search
-      windows-msi-start windows-msi-runs windows-msi-upgrade
+  set_property(TEST windows-msi-start windows-msi-runs windows-msi-upgrade
     APPEND PROPERTY FIXTURES_REQUIRED filepeek_wine32_vm)
 endif()

@@ -32,7 +32,10 @@ enum ItemAnswer {
 // not hold the bytes it reads.
 using DeriveValue = int64_t (*)(const unsigned char* source, int count);
 
-// No Extended Stat value is this: they are 32-bit counts and flags.
+// No Extended Stat value is this: they are 32-bit counts and flags. Other
+// items may derive it (the record count and a segment's unique values are
+// signed 64 bits wide), so it means "too short" from an Extended Stat item
+// alone: the report asks only those.
 constexpr int64_t kReplyTooShort = INT64_MIN;
 
 // The texts are held in the rows, not pointed to: a pointer in a table

@@ -53,7 +53,11 @@ int64_t PrintItem(int item, int32_t segmentNumber, const StatReplies& replies) {
     }
   }
   int64_t value = row->value(source, count);
-  if (value == kReplyTooShort) {  // or no answer at all
+  // Only an Extended Stat item answers kReplyTooShort (or no answer at all):
+  // the other items' values are the engine's own, and its 64-bit counts may
+  // hold INT64_MIN.
+  const bool extendedStat = row->source == kFromExtentInfo || row->source == kFromSystemData;
+  if (extendedStat && value == kReplyTooShort) {
     std::fprintf(stdout, "Unable to make Extended Stat Call.\n");
     return -1;
   }

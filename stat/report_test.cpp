@@ -172,6 +172,22 @@ TEST_F(ReportItems, EachItemPrintsItsLineAndYieldsItsValue) {
   }
 }
 
+// The 64-bit counts are reported whatever the engine wrote, their extremes
+// included: the smallest is no failed Extended Stat call.
+TEST(ReportItemsWide, CountsAtTheEdgesOfSixtyFourBits) {
+  for (int64_t count : {INT64_MIN, INT64_MAX, INT64_MIN + 1}) {
+    std::vector<unsigned char> s = FileStatOf(0, 0, 1, {{1, 4, 0, count, 0, 0, 0, 0}});
+    Put(s, 8, static_cast<uint64_t>(count), 8);
+    StatReplies replies = Replies(s, nullptr, nullptr);  // no Extended Stat answer
+    Report records = ReportOf(Item("/RC"), 0, replies);
+    EXPECT_EQ(records.line, "Record Count: " + std::to_string(count) + "\n");
+    EXPECT_EQ(records.value, count);
+    Report unique = ReportOf(Item("/SV"), 0, replies);
+    EXPECT_EQ(unique.line, "Unique Values for Segment 0: " + std::to_string(count) + "\n");
+    EXPECT_EQ(unique.value, count);
+  }
+}
+
 TEST_F(ReportItems, NoItemOrAnUnknownOnePrintsNothing) {
   for (int item : {0, -1, 35, 1000}) {
     Report r = ReportOf(item, 0, replies);

@@ -431,6 +431,15 @@ TEST(Runs, ValuesBeyondTheExitStatus) {
        Heading("count-huge.dat") + "Record Count: -5000000000\n\n", "", -1},
       {"classic count sign-extended", {"classic-count.dat", "/RC"},
        Heading("classic-count.dat") + "Record Count: -10\n\n", "", -10},
+      // The 64-bit counts' extremes, the smallest no failed Extended Stat call.
+      {"smallest record count", {"count-min.dat", "/RC"},
+       Heading("count-min.dat") + "Record Count: -9223372036854775808\n\n", "", -1},
+      {"smallest unique values", {"count-min.dat", "/SV0"},
+       Heading("count-min.dat") + "Unique Values for Segment 0: -9223372036854775808\n\n", "", -1},
+      {"largest record count", {"count-max.dat", "/RC"},
+       Heading("count-max.dat") + "Record Count: 9223372036854775807\n\n", "", -1},
+      {"largest unique values", {"count-max.dat", "/SV0"},
+       Heading("count-max.dat") + "Unique Values for Segment 0: 9223372036854775807\n\n", "", -1},
   };
   for (const OutputCase& c : cases) CheckOutput(c);
 }
@@ -775,10 +784,11 @@ void ExpectNoEngine(const Outcome& o, const std::string& reason) {
 
 TEST(Limits, EngineLibraryMissing) {
   namespace fs = std::filesystem;
-  fs::path alone = fs::path(testing::TempDir()) / "filepeek-alone";
-  fs::create_directories(alone);
+  ScratchFolder scratch("alone");
+  ASSERT_FALSE(scratch.path().empty());
+  fs::path alone = scratch.path();
   fs::path program = alone / fs::path(BuiltProgram()).filename();
-  fs::copy_file(BuiltProgram(), program, fs::copy_options::overwrite_existing);
+  fs::copy_file(BuiltProgram(), program);
   RunOptions options;
   options.program = program.string();
   options.libraryPath = alone.string();
@@ -792,22 +802,22 @@ TEST(Limits, EngineLibraryMissing) {
              : "filepeek: cannot load the Btrieve interface library libw3btrv7.so: ");
 }
 
-// The engine library is never taken from the folder the tool runs in (on
-// POSIX; Windows keeps its usual DLL search, which engine clients rely on).
+// The engine library is never taken from the folder the tool runs in, on
+// Windows either. (The Windows program's own check of its DLL search covers
+// the rest of that search: its own folder, the system folders, PATH.)
 TEST(Limits, NoEngineLibraryFromTheCurrentFolder) {
-  if (TestingWindowsProgram()) GTEST_SKIP() << "Windows searches the current folder by design";
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(testing::TempDir()) / "filepeek-current-folder";
-  const fs::path alone = root / "program";
-  const fs::path here = root / "data";
+  ScratchFolder scratch("current-folder");
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path alone = fs::path(scratch.path()) / "program";
+  const fs::path here = fs::path(scratch.path()) / "data";
   fs::create_directories(alone);
   fs::create_directories(here);
-  const fs::path program = alone / "filepeek";
-  fs::copy_file(BuiltProgram(), program, fs::copy_options::overwrite_existing);
-  fs::copy_file(fs::path(BuiltProgram()).parent_path() / "libw3btrv7.so", here / "libw3btrv7.so",
-                fs::copy_options::overwrite_existing);
-  fs::copy_file(fs::path(FixtureFolder()) / "extended.dat", here / "extended.dat",
-                fs::copy_options::overwrite_existing);
+  const fs::path program = alone / fs::path(BuiltProgram()).filename();
+  fs::copy_file(BuiltProgram(), program);
+  const char* library = TestingWindowsProgram() ? "w3btrv7.dll" : "libw3btrv7.so";
+  fs::copy_file(fs::path(BuiltProgram()).parent_path() / library, here / library);
+  fs::copy_file(fs::path(FixtureFolder()) / "extended.dat", here / "extended.dat");
 
   RunOptions options;
   options.program = program.string();
@@ -821,6 +831,7 @@ TEST(Limits, NoEngineLibraryFromTheCurrentFolder) {
   EXPECT_EQ(o.calls, "");
 
   // Asked for by the user, through LD_LIBRARY_PATH, the folder is used.
+  if (TestingWindowsProgram()) return;
   options.libraryPath = ".";
   Outcome asked = RunFilepeek({"extended.dat", "/PS"}, options);
   EXPECT_EQ(asked.out, Heading("extended.dat") + "Page Size: 4096\n\n");
@@ -830,17 +841,15 @@ TEST(Limits, NoEngineLibraryFromTheCurrentFolder) {
 // Runs against the stand-in built in the given folder (a variant of it):
 // found there through LD_LIBRARY_PATH, or on Windows, which looks beside the
 // program before anywhere a variable can name, by a copy of the program
-// beside it, in a folder of the given name.
-RunOptions EngineIn(const std::string& engineFolder, const char* copyFolder) {
+// beside it, in the given scratch folder.
+RunOptions EngineIn(const std::string& engineFolder, const ScratchFolder& copyFolder) {
   RunOptions options;
   if (TestingWindowsProgram()) {
     namespace fs = std::filesystem;
-    fs::path folder = fs::path(testing::TempDir()) / copyFolder;
-    fs::create_directories(folder);
+    fs::path folder = copyFolder.path();
     fs::path program = folder / fs::path(BuiltProgram()).filename();
-    fs::copy_file(BuiltProgram(), program, fs::copy_options::overwrite_existing);
-    fs::copy_file(fs::path(engineFolder) / "w3btrv7.dll", folder / "w3btrv7.dll",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(BuiltProgram(), program);
+    fs::copy_file(fs::path(engineFolder) / "w3btrv7.dll", folder / "w3btrv7.dll");
     options.program = program.string();
   } else {
     options.libraryPath = engineFolder;
@@ -849,7 +858,9 @@ RunOptions EngineIn(const std::string& engineFolder, const char* copyFolder) {
 }
 
 TEST(Limits, EngineWithoutBtrvEx) {
-  RunOptions options = EngineIn(EngineWithoutBtrvExFolder(), "filepeek-no-btrvex");
+  ScratchFolder scratch("no-btrvex");
+  ASSERT_FALSE(scratch.path().empty());
+  RunOptions options = EngineIn(EngineWithoutBtrvExFolder(), scratch);
   Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
   EXPECT_EQ(o.err,
             "Version Call: Status=0, 13.30(T)\n"
@@ -870,7 +881,9 @@ TEST(Limits, EngineWithoutTheStandardEntry) {
   namespace fs = std::filesystem;
   const std::string folder =
       (fs::path(EngineWithoutBtrvExFolder()).parent_path() / "standin-no-standard-entry").string();
-  RunOptions options = EngineIn(folder, "filepeek-no-standard-entry");
+  ScratchFolder scratch("no-standard-entry");
+  ASSERT_FALSE(scratch.path().empty());
+  RunOptions options = EngineIn(folder, scratch);
   Outcome o = RunFilepeek({"extended.dat", "/DE", "/PS"}, options);
   // Windows looks the entry up by its ordinal; its loader's reason is an
   // error number: 127, the procedure was not found.

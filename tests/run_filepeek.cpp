@@ -48,6 +48,17 @@ bool TestingWindowsProgram() {
   return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
 }
 
+ScratchFolder::ScratchFolder(const std::string& name) {
+  std::string pattern = testing::TempDir() + "filepeek-" + name + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a folder like " << pattern;
+  else path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
 Outcome RunFilepeek(const std::vector<std::string>& arguments, const RunOptions& options) {
   namespace fs = std::filesystem;
   static int runs = 0;

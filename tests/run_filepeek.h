@@ -32,6 +32,21 @@ std::string EngineWithoutBtrvExFolder();
 // Whether the program under test is the Windows build (run under a launcher).
 bool TestingWindowsProgram();
 
+// A folder of the test's own in the temporary folder, made with a name no
+// other process holds (two builds may be tested at once on one machine) and
+// removed with everything in it when the object goes.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Runs the program with the given arguments (the program name is added).
 // With FILEPEEK_LAUNCHER set (e.g. wine64), the program runs under it and
 // CRLF line ends are read as LF (in the output and in the call log).

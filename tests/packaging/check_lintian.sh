@@ -30,10 +30,14 @@ deb=$(deb_file "$packages" "$version")
 # Neither a configuration file nor LINTIAN_* variables nor a user's profiles
 # may hide a tag. --allow-root: lintian, run as root (as CI does), otherwise
 # says it does not like to be.
+# lintian leaves files of its own in the temporary folder (mldbm-elf-*):
+# it gets one of the check's, removed after.
+work=$(mktemp -d) || fail "mktemp -d failed"
 status=0
-output=$("$lintian" --no-cfg --ignore-lintian-env --no-user-dirs --allow-root \
+output=$(TMPDIR=$work "$lintian" --no-cfg --ignore-lintian-env --no-user-dirs --allow-root \
   --pedantic --display-info --display-experimental \
   --fail-on error,warning,info,pedantic,experimental "$deb" 2>&1) || status=$?
+rm -rf "$work"
 [ -z "$output" ] || printf '%s\n' "$output"
 if [ "$status" -ne 0 ] || printf '%s\n' "$output" | grep -Eq '^[A-Z]: '; then
   fail "lintian finds fault with $deb (exit status $status; its words above)"

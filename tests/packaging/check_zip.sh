@@ -2,7 +2,8 @@
 # The Windows .zip, made by CPack from the i686 cross build of the Windows
 # leg: one top folder holding exactly what `cmake --install` installs from
 # that build, which is filepeek.exe, README.md and LICENSE (never the
-# stand-in w3btrv7.dll); the program a stripped 32-bit Windows program.
+# stand-in w3btrv7.dll); the program a stripped 32-bit Windows program. The
+# checksum list beside it names it (and the .msi, where that is made).
 # Usage: check_zip.sh CPACK CMAKE I686-BUILD-FOLDER SCRATCH VERSION SOURCE-FOLDER OBJDUMP
 # An empty build folder means the Windows leg is off or cannot run here.
 set -u
@@ -26,6 +27,7 @@ mkdir -p "$scratch/root"
 top=filepeek-$version-win32
 zip=$scratch/packages/$top.zip
 [ -f "$zip" ] || { ls -l "$scratch/packages"; fail "no $zip"; }
+expect_checksums "$scratch/packages"
 
 "$cmake" --install "$build" --prefix "$scratch/install" || fail "cmake --install $build failed"
 expect_files "$scratch/install" filepeek.exe README.md LICENSE

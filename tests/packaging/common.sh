@@ -26,6 +26,27 @@ no_windows_build() {
   exit 77
 }
 
+# expect_checksums FOLDER: FOLDER/SHA256SUMS (cmake/Checksums.cmake) names
+# every package in FOLDER, and nothing else, once each and sorted by name,
+# in the form `sha256sum -c` reads, and each checksum is its package's.
+expect_checksums() {
+  sums=$1/SHA256SUMS
+  [ -f "$sums" ] || fail "no SHA256SUMS beside the packages in $1"
+  if grep -vnE '^[0-9a-f]{64}  [^ /]+$' "$sums"; then
+    fail "$sums holds lines (above) that are not \"<SHA-256>  <file name>\""
+  fi
+  listed=$(sed 's/^[0-9a-f]*  //' "$sums")
+  made=$(cd "$1" && ls -1 | grep -E '\.(deb|rpm|tar\.gz|zip|msi)$' | LC_ALL=C sort)
+  if [ "$listed" != "$made" ]; then
+    echo "SHA256SUMS names:"
+    echo "$listed" | sed 's/^/  /'
+    echo "the packages made:"
+    echo "$made" | sed 's/^/  /'
+    fail "$sums does not name exactly the packages made, in order"
+  fi
+  (cd "$1" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c $sums failed"
+}
+
 # Every file and link under a folder, relative to it, sorted.
 list_files() {
   (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the packages of this build afresh, as `cmake --build build --target
-# package` does; the package checks read them.
+# package` does, and checks the checksum list beside them; the package
+# checks read the packages.
 # Usage: make_packages.sh CPACK CPACK-CONFIG PACKAGE-FOLDER
 set -u
 . "$(dirname "$0")/common.sh"
@@ -12,3 +13,4 @@ rm -rf "$folder"
 "$cpack" --config "$config" -B "$folder" || fail "cpack --config $config failed"
 echo "made:"
 ls -l "$folder"
+expect_checksums "$folder"

@@ -44,10 +44,19 @@ shift 9
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 unset WINEPATH
 
-if [ "$action" = stop ]; then
-  # 1: no server was running.
+# end_wine: the prefix's server ended (1: none was running), what it left in
+# the temporary folder and the prefix removed. The prefix's folder may be a
+# mount point (a tmpfs, in the virtual machine of vm_run.sh): it stays,
+# emptied.
+end_wine() {
   "$wineserver" -k </dev/null >/dev/null 2>&1
-  rm -rf "$prefix"
+  sh "$(dirname "$0")/forget_wine_server.sh" "$prefix"
+  rm -rf "$prefix" 2>/dev/null
+  [ -z "$(ls -A "$prefix" 2>/dev/null)" ] || fail "$prefix cannot be emptied"
+}
+
+if [ "$action" = stop ]; then
+  end_wine
   exit 0
 fi
 
@@ -140,11 +149,7 @@ expect_installed() {
 
 case $action in
 start)
-  "$wineserver" -k </dev/null >/dev/null 2>&1
-  # The prefix's folder may be a mount point (a tmpfs, in the virtual machine
-  # of vm_run.sh): it stays, emptied.
-  rm -rf "$prefix" 2>/dev/null
-  [ -z "$(ls -A "$prefix" 2>/dev/null)" ] || fail "$prefix cannot be emptied"
+  end_wine
   mkdir -p "$prefix"
   # One server for all the steps, kept 60 s past its last client; its output
   # to a file, or CTest would wait for it as long as it lives.

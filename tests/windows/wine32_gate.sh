@@ -110,15 +110,17 @@ if [ "$1" = --in-vm ]; then
   # The machine's CTest keeps its logs on a tmpfs, away from this CTest's own
   # (build/Testing), and so the Wine prefixes, which Wine makes three times
   # faster there than over 9p; none is needed after the machine. It runs the
-  # labelled tests alone, two at a time, on the machine's 2 processors (the
-  # i686 runs and the MSI's, each in its own prefix, then overlap): this
-  # CTest makes the packages before, and removes the MSI's prefix after.
+  # labelled tests alone (-FA: no test of another fixture joins them, though
+  # each fixture's order among them holds), two at a time, on the machine's
+  # 2 processors (the i686 runs and the MSI's, each in its own prefix, then
+  # overlap): this CTest makes the packages and the signed programs before,
+  # and removes the MSI's prefix after.
   begin=$(date +%s)
   bash "$(dirname "$0")/vm_run.sh" run "$(dirname "$records")/machine" "$seconds" \
     --keep "$build" --keep "$source" --tmpfs "$build/Testing" \
     --tmpfs "$build/wineprefix-i686" --tmpfs "$build/wineprefix-msi" \
     env FILEPEEK_WINE32_RECORD=yes \
-    "$ctest" --test-dir "$build" -L '^wine32$' -FA '^filepeek_(msi|windows_packages|wine32_vm)$' --output-on-failure -j2
+    "$ctest" --test-dir "$build" -L '^wine32$' -FA '.*' --output-on-failure -j2
   status=$?
   if [ -z "$(ls "$records")" ]; then
     echo "Windows leg: the virtual machine recorded no i686 run (status $status, above)."

@@ -46,6 +46,8 @@ elseif(ACTION STREQUAL "stop")
   # Ends this prefix's server (and any program of the session left behind).
   # 1: no server was running.
   run_quietly("0|1" ${WINESERVER} -k)
+  # And what the server left in the temporary folder.
+  run_quietly(0 sh ${CMAKE_CURRENT_LIST_DIR}/forget_wine_server.sh $ENV{WINEPREFIX})
 else()
   message(FATAL_ERROR "wine_session.cmake: ACTION is start or stop, not ${ACTION}")
 endif()

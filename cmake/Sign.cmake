@@ -1,0 +1,87 @@
+# The signing steps, with the publisher's keys that cmake/Signing.cmake
+# takes from the build settings: Authenticode on a Windows program or MSI,
+# rpmsign on an .rpm, a detached OpenPGP signature beside a file. The
+# install of a Windows build signs its program, cmake/Msi.cmake the .msi,
+# cmake/SignRpm.cmake the .rpm and cmake/SignChecksums.cmake the checksum
+# list, each including this file.
+#
+# No secret passes through here as text that lands anywhere. A password for
+# the Authenticode key (a PKCS#12 file's, or an encrypted PEM key's) is read
+# from the environment variable FILEPEEK_SIGN_PASSWORD when the file is
+# signed, and handed to osslsigncode on its standard input by the shell's
+# builtin printf: never in a command line, which any user of the machine can
+# read (ps), never in a file, a cache or a log. gpg and rpmsign ask the
+# publisher's gpg-agent, which holds the OpenPGP key's passphrase or asks for
+# it itself (pinentry).
+
+# filepeek_sign_authenticode(FILE OSSLSIGNCODE SH CERTIFICATE KEY TIMESTAMP-URL)
+# Signs FILE in place (a PE program or an MSI) with SHA-256, under the name
+# filepeek, which Windows shows in the prompts for elevation and downloads.
+# KEY empty: CERTIFICATE is a PKCS#12 file holding the key as well.
+# TIMESTAMP-URL empty: no counter-signature from a time-stamp server.
+function(filepeek_sign_authenticode file osslsigncode sh certificate key timestamp)
+  if(key)
+    set(_credentials -certs ${certificate} -key ${key})
+  else()
+    set(_credentials -pkcs12 ${certificate})
+  endif()
+  if(timestamp)
+    list(APPEND _credentials -ts ${timestamp})
+  endif()
+  if(DEFINED ENV{FILEPEEK_SIGN_PASSWORD})
+    # "-" reads the password from standard input, which printf, a builtin of
+    # the shell, fills from the environment.
+    list(APPEND _credentials -readpass -)
+  endif()
+  set(_signed ${file}.signed)
+  file(REMOVE ${_signed})
+  execute_process(
+    COMMAND ${sh} -c "printf '%s' \"\${FILEPEEK_SIGN_PASSWORD-}\" | exec \"\$0\" \"\$@\""
+      ${osslsigncode} sign -h sha256 -n filepeek ${_credentials} -in ${file} -out ${_signed}
+    OUTPUT_VARIABLE _said ERROR_VARIABLE _said RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0 OR NOT EXISTS ${_signed})
+    file(REMOVE ${_signed})
+    message(FATAL_ERROR "osslsigncode cannot sign ${file} (status ${_status}):\n${_said}"
+      "Is FILEPEEK_SIGN_PASSWORD set to the key's password in the environment "
+      "of the build?")
+  endif()
+  # Written over the file, not moved onto it: the file keeps its mode (the
+  # program's 755), which osslsigncode's new file would not have.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${_signed} OUTPUT_FILE ${file}
+    RESULT_VARIABLE _status)
+  file(REMOVE ${_signed})
+  if(NOT _status EQUAL 0)
+    message(FATAL_ERROR "cannot write the signed ${file}")
+  endif()
+  message(STATUS "- signed (Authenticode): ${file}")
+endfunction()
+
+# filepeek_sign_openpgp(FILE GPG KEY): FILE.asc, FILE's detached, ASCII-armoured
+# OpenPGP signature by KEY (a user id or fingerprint in the publisher's
+# keyring: GNUPGHOME's, or ~/.gnupg).
+function(filepeek_sign_openpgp file gpg key)
+  file(REMOVE ${file}.asc)
+  execute_process(
+    COMMAND ${gpg} --batch --yes --local-user ${key} --armor --detach-sign
+      --output ${file}.asc ${file}
+    OUTPUT_VARIABLE _said ERROR_VARIABLE _said RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0)
+    file(REMOVE ${file}.asc)
+    message(FATAL_ERROR "gpg cannot sign ${file} with the key ${key} (status ${_status}):\n${_said}")
+  endif()
+  message(STATUS "- signed (OpenPGP): ${file}.asc")
+endfunction()
+
+# filepeek_sign_rpm(FILE RPMSIGN GPG KEY): the .rpm signed in place by KEY.
+# rpmsign's settings come as --define, which outweighs the publisher's own
+# ~/.rpmmacros; nothing is written there.
+function(filepeek_sign_rpm file rpmsign gpg key)
+  execute_process(
+    COMMAND ${rpmsign} --addsign --define "_gpg_name ${key}" --define "__gpg ${gpg}"
+      --define "_gpg_sign_cmd_extra_args --batch" ${file}
+    OUTPUT_VARIABLE _said ERROR_VARIABLE _said RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0)
+    message(FATAL_ERROR "rpmsign cannot sign ${file} with the key ${key} (status ${_status}):\n${_said}")
+  endif()
+  message(STATUS "- signed (OpenPGP): ${file}")
+endfunction()

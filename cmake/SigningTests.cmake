@@ -1,0 +1,89 @@
+# The signing tests (tests/signing/), for native POSIX builds with tests on,
+# after the package tests and the Windows leg, whose unsigned packages and
+# builds they compare with. With throwaway keys that signing-keys makes in
+# build/signing-tests/keys and signing-keys-remove removes (keys.sh):
+#   signing-settings   the settings at configure time (check_settings.sh);
+#   signing-linux      a signed Linux build: the .rpm and SHA256SUMS.asc;
+#   signing-i686       a signed 32-bit Windows build: the program, the .zip,
+#                      the .msi and SHA256SUMS.asc, by the PEM pair;
+#   signing-x86_64     a signed 64-bit Windows build: the program and the
+#                      .zip, by the PKCS#12 file and its password;
+# each checked as check_signed.sh says, each a build of its own in
+# build/signing-tests/<kind>/ with the tests left out. Then the signed
+# programs run through the Windows leg's Wine runs, as the unsigned ones do
+# (windows-<arch>-signed-e2e, -errorlevels, -dll-search).
+# Not in a sanitizer or fuzzing build, whose packages are never published.
+
+if(FILEPEEK_SANITIZE OR FILEPEEK_FUZZ)
+  return()
+endif()
+
+set(_signing_tests ${PROJECT_SOURCE_DIR}/tests/signing)
+set(_signing_scratch ${CMAKE_BINARY_DIR}/signing-tests)
+set(_signing_keys ${_signing_scratch}/keys)
+
+add_test(NAME signing-keys COMMAND sh ${_signing_tests}/keys.sh make ${_signing_keys})
+add_test(NAME signing-keys-remove COMMAND sh ${_signing_tests}/keys.sh remove ${_signing_keys})
+set_tests_properties(signing-keys PROPERTIES FIXTURES_SETUP filepeek_signing_keys
+  SKIP_RETURN_CODE 77)
+set_tests_properties(signing-keys-remove PROPERTIES FIXTURES_CLEANUP filepeek_signing_keys)
+
+if(TARGET windows-i686)
+  set(_signing_leg_i686 ${FILEPEEK_WINDOWS_i686_DIR})
+  set(_signing_leg_x86_64 ${FILEPEEK_WINDOWS_x86_64_DIR})
+else()
+  set(_signing_leg_i686 "")  # the Windows leg is off or its cross compilers are missing
+  set(_signing_leg_x86_64 "")
+endif()
+
+add_test(NAME signing-settings
+  COMMAND sh ${_signing_tests}/check_settings.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
+    ${_signing_keys} ${_signing_scratch}/settings "${_signing_leg_i686}")
+set_tests_properties(signing-settings PROPERTIES
+  FIXTURES_REQUIRED filepeek_signing_keys SKIP_RETURN_CODE 77)
+
+# The build settings that shape the published files, as the unsigned builds
+# compared with have them (cmake/WindowsLeg.cmake passes the same).
+if(CMAKE_BUILD_TYPE)
+  set(_signing_build_type ${CMAKE_BUILD_TYPE})
+else()
+  set(_signing_build_type Release)
+endif()
+# check_signed.sh KIND UNSIGNED-PACKAGES LEG-BUILD, and the common rest.
+function(filepeek_signing_test kind unsigned leg)
+  add_test(NAME signing-${kind}
+    COMMAND sh ${_signing_tests}/check_signed.sh ${kind} ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
+      ${_signing_keys} ${_signing_scratch}/${kind} "${unsigned}" "${leg}"
+      ${_signing_build_type} ${FILEPEEK_HARDEN} "${FILEPEEK_PACKAGE_CONTACT}"
+      ${CMAKE_CPACK_COMMAND})
+  set_tests_properties(signing-${kind} PROPERTIES
+    FIXTURES_REQUIRED "filepeek_signing_keys;${ARGN}"
+    FIXTURES_SETUP filepeek_signed_${kind}
+    SKIP_RETURN_CODE 77)
+endfunction()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  filepeek_signing_test(linux ${CPACK_PACKAGE_DIRECTORY} "" filepeek_packages)
+endif()
+filepeek_signing_test(i686 ${_filepeek_scratch}/zip/packages "${_signing_leg_i686}"
+  filepeek_windows_packages)
+filepeek_signing_test(x86_64 "" "${_signing_leg_x86_64}")
+# Its cpack brings the Windows leg's 64-bit build up to date first.
+set_tests_properties(signing-x86_64 PROPERTIES RESOURCE_LOCK filepeek_cpack)
+
+# The signed programs under Wine, as the Windows leg runs the unsigned ones:
+# where that leg runs.
+if(COMMAND filepeek_wine_runs)
+  set(_signed_gate sh ${_signing_tests}/signed_gate.sh)
+  filepeek_wine_runs(x86_64 ${FILEPEEK_WINE64} win64 NAME signed
+    PROGRAMS ${_signing_scratch}/x86_64/programs FIXTURE filepeek_signed_x86_64
+    GATE ${_signed_gate} ${_signing_scratch}/x86_64/programs)
+  filepeek_wine_runs(i686 ${_wine32} win32 NAME signed
+    PROGRAMS ${_signing_scratch}/i686/programs FIXTURE filepeek_signed_i686
+    GATE ${_signed_gate} ${_signing_scratch}/i686/programs ${_wine32_gate})
+  # Where the virtual machine makes the i686 runs, it boots once the signed
+  # program is there.
+  if(TEST windows-i686-vm)
+    set_property(TEST windows-i686-vm APPEND PROPERTY DEPENDS signing-i686)
+  endif()
+endif()

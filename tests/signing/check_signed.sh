@@ -1,0 +1,338 @@
+#!/bin/sh
+# A signed release, made and checked with the throwaway keys of keys.sh: one
+# build of this source with signing settings, in a scratch folder, made as
+# README's "Make the packages" makes it, for one of
+#   linux    the .deb, the .rpm (signed by the OpenPGP key) and the .tar.gz;
+#   i686     the 32-bit Windows .zip and .msi, Authenticode by the PEM pair;
+#   x86_64   the 64-bit Windows .zip, Authenticode by the PKCS#12 file, whose
+#            password is given in FILEPEEK_SIGN_PASSWORD when the packages
+#            are made (and not when the build is configured);
+# each with SHA256SUMS.asc by the OpenPGP key. Then:
+#   - every signature verifies against the throwaway keys alone: the
+#     program in the .zip and in the .msi (the same bytes), the .msi
+#     (osslsigncode verify, trusting the throwaway CA), the .rpm (rpmkeys -K
+#     with a scratch rpm database: refused before the public key is
+#     imported, "digests signatures OK" after), SHA256SUMS.asc (gpg --verify
+#     in a scratch keyring holding only the public key);
+#   - a byte changed in each signed file makes its check fail;
+#   - tools/check-signed-release finds every signed package to be the
+#     unsigned one of a build without signing settings (UNSIGNED-PACKAGES)
+#     plus its signatures, and a byte changed in an unsigned package makes it
+#     fail;
+#   - neither the PKCS#12 file's password, the OpenPGP key's passphrase nor
+#     the private keys' bytes (as text or as bytes) are anywhere in the build
+#     folder, the packages or the output of the configuration, the build and
+#     cpack.
+# The Windows programs, signed, are put beside the stand-ins in
+# SCRATCH/programs, where the Windows leg's Wine runs find them
+# (cmake/SigningTests.cmake).
+# Usage: check_signed.sh KIND SOURCE CMAKE KEYS SCRATCH UNSIGNED-PACKAGES
+#          LEG-BUILD BUILD-TYPE HARDEN CONTACT CPACK
+# UNSIGNED-PACKAGES: for linux the main build's packages; for i686 the .zip
+# and .msi of the Windows leg's 32-bit build; for x86_64 empty (cpack makes
+# the .zip of the Windows leg's 64-bit build, LEG-BUILD). An empty LEG-BUILD
+# for a Windows KIND means the Windows leg is off or cannot run here.
+# Nothing is written outside SCRATCH but the throwaway keyring (its agent's
+# state) and, for x86_64, the Windows leg's build, which cpack brings up to
+# date.
+set -u
+. "$(dirname "$0")/../packaging/common.sh"
+kind=$1
+source=$2
+cmake=$3
+keys=$4
+scratch=$5
+unsigned=$6
+leg=$7
+build_type=$8
+harden=$9
+shift 9
+contact=$1
+cpack=$2
+
+# A run that is skipped or fails leaves no signed programs for the Wine runs.
+rm -rf "$scratch"
+case $kind in
+  linux) ;;
+  i686|x86_64) [ -n "$leg" ] || no_windows_build ;;
+  *) fail "unknown kind $kind" ;;
+esac
+
+# What the signing and the checks need, each a Debian package.
+for tool in openssl:openssl gpg:gnupg gpgconf:gnupg; do
+  command -v "${tool%%:*}" >/dev/null || skip_without "${tool%%:*}" "sign and check the packages" \
+    "the signed release is not checked" "apt-get install ${tool#*:}"
+done
+if [ "$kind" = linux ]; then
+  for tool in rpmbuild rpmsign rpmkeys; do
+    command -v "$tool" >/dev/null || skip_without "$tool" "sign and check the .rpm" \
+      "the signed release is not checked" "apt-get install rpm"
+  done
+else
+  command -v osslsigncode >/dev/null || skip_without osslsigncode \
+    "sign and check the Windows programs and the MSI" "the signed release is not checked" \
+    "apt-get install osslsigncode"
+fi
+if [ "$kind" = i686 ]; then
+  for tool in wixl:wixl msibuild:msitools msiextract:msitools msiinfo:msitools faketime:faketime; do
+    command -v "${tool%%:*}" >/dev/null || skip_without "${tool%%:*}" "make and check the signed MSI" \
+      "the signed release is not checked" "apt-get install ${tool#*:}"
+  done
+fi
+[ -s "$keys/openpgp-fingerprint" ] || fail "no throwaway keys in $keys: signing-keys makes them"
+fingerprint=$(cat "$keys/openpgp-fingerprint")
+
+mkdir -p "$scratch" || fail "cannot make $scratch"
+build=$scratch/build
+log=$scratch/log
+
+# --- The signed build ----------------------------------------------------------
+
+set -- -DCMAKE_BUILD_TYPE="$build_type" -DFILEPEEK_HARDEN="$harden" \
+  -DFILEPEEK_BUILD_TESTS=OFF -DFILEPEEK_PACKAGE_CONTACT="$contact" \
+  -DFILEPEEK_SIGN_OPENPGP_KEY="$fingerprint"
+case $kind in
+  i686) set -- "$@" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-i686.cmake" \
+    -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.pem" \
+    -DFILEPEEK_SIGN_KEY="$keys/code-signing.key" ;;
+  x86_64) set -- "$@" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-x86_64.cmake" \
+    -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.p12" ;;
+esac
+# The publisher's keyring is the throwaway one; the password is in no
+# environment but cpack's. The build's home folder is a scratch one, so
+# that what it writes there is seen (below), never written to the user's.
+export HOME="$scratch/home"
+mkdir -p "$HOME"
+export GNUPGHOME="$keys/gnupg"
+unset FILEPEEK_SIGN_PASSWORD
+# The OpenPGP key's passphrase with the agent (again: it may have been
+# restarted since the keys were made).
+sh "$(dirname "$0")/keys.sh" unlock "$keys" || exit 1
+"$cmake" -S "$source" -B "$build" "$@" >"$log" 2>&1 ||
+  { cat "$log"; fail "the signed build cannot be configured"; }
+"$cmake" --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; fail "the signed build failed"; }
+if [ "$kind" = x86_64 ]; then
+  FILEPEEK_SIGN_PASSWORD=$(cat "$keys/p12-password") "$cmake" --build "$build" --target package \
+    >>"$log" 2>&1 || { cat "$log"; fail "the signed packages cannot be made"; }
+else
+  "$cmake" --build "$build" --target package >>"$log" 2>&1 ||
+    { cat "$log"; fail "the signed packages cannot be made"; }
+fi
+packages=$build/packages
+echo "made, signed:"
+ls -l "$packages"
+# Nothing in the home folder: no keyring, no ~/.rpmmacros; only the rpm
+# database that rpmbuild opens itself (as it does unsigned).
+written=$(cd "$HOME" && find . -mindepth 1 -maxdepth 1 ! -name .rpmdb)
+[ -z "$written" ] || fail "the signed build wrote to the home folder: $written"
+
+# --- Every signature verifies; a changed byte fails ------------------------------
+
+check=$scratch/check
+mkdir -p "$check"
+
+# flip_byte FILE OFFSET: the byte at OFFSET with its lowest bit flipped.
+flip_byte() {
+  byte=$(od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' ')
+  [ -n "$byte" ] || fail "$1 has no byte at $2"
+  # shellcheck disable=SC2059
+  printf "$(printf '\\%03o' $((byte ^ 1)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none ||
+    fail "cannot change a byte of $1"
+}
+# offset_of FILE TEXT: where TEXT first stands in FILE.
+offset_of() {
+  at=$(grep -obaF -- "$2" "$1" | head -n 1 | cut -d: -f1)
+  [ -n "$at" ] || fail "$1 holds no \"$2\""
+  echo "$at"
+}
+
+# authenticode_verifies FILE WHAT; authenticode_refused FILE WHAT
+authenticode_verifies() {
+  osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" >"$check/said" 2>&1 ||
+    { cat "$check/said"; fail "$2: its Authenticode signature does not verify"; }
+  grep -q 'Message digest algorithm  *: SHA256' "$check/said" ||
+    { cat "$check/said"; fail "$2: not signed with SHA-256"; }
+  grep -q 'Subject: /CN=filepeek throwaway test publisher' "$check/said" ||
+    { cat "$check/said"; fail "$2: not signed by the throwaway publisher"; }
+  echo "$2: Authenticode signature verified"
+}
+authenticode_refused() {
+  if osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" >"$check/said" 2>&1; then
+    cat "$check/said"
+    fail "$2 with a byte changed still verifies"
+  fi
+  echo "$2 with a byte changed: refused"
+}
+# A changed byte in TEXT, which the signature covers.
+authenticode_tampered() {
+  cp "$1" "$check/tampered" || fail "cannot copy $1"
+  flip_byte "$check/tampered" "$(offset_of "$check/tampered" "$3")"
+  authenticode_refused "$check/tampered" "$2"
+}
+
+# The checksum list and its signature, in a keyring that holds the public
+# key alone, as a user's does after importing it.
+verifier=$scratch/verifier-gnupg
+mkdir -m 700 "$verifier" || fail "cannot make $verifier"
+# gpg starts an agent for that keyring too: stopped when this check ends.
+trap 'GNUPGHOME="$verifier" gpgconf --kill all 2>/dev/null' EXIT
+GNUPGHOME=$verifier gpg --batch --import "$keys/openpgp-public.asc" >"$check/said" 2>&1 ||
+  { cat "$check/said"; fail "gpg cannot import the public key"; }
+(cd "$packages" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS does not fit the packages"
+for package in $(cd "$packages" && ls *.deb *.rpm *.tar.gz *.zip *.msi 2>/dev/null); do
+  grep -q "  $package\$" "$packages/SHA256SUMS" || fail "SHA256SUMS does not name $package"
+done
+GNUPGHOME=$verifier gpg --batch --verify "$packages/SHA256SUMS.asc" "$packages/SHA256SUMS" \
+  >"$check/said" 2>&1 || { cat "$check/said"; fail "SHA256SUMS.asc does not verify"; }
+grep -q "Good signature from \"filepeek throwaway test publisher" "$check/said" ||
+  { cat "$check/said"; fail "SHA256SUMS.asc: no good signature by the throwaway key"; }
+grep -q -- '-----BEGIN PGP SIGNATURE-----' "$packages/SHA256SUMS.asc" ||
+  fail "SHA256SUMS.asc is not ASCII-armoured"
+echo "SHA256SUMS.asc: good signature"
+cp "$packages/SHA256SUMS" "$check/SHA256SUMS"
+flip_byte "$check/SHA256SUMS" 0
+if GNUPGHOME=$verifier gpg --batch --verify "$packages/SHA256SUMS.asc" "$check/SHA256SUMS" \
+    >"$check/said" 2>&1; then
+  cat "$check/said"
+  fail "SHA256SUMS with a byte changed still verifies"
+fi
+echo "SHA256SUMS with a byte changed: refused"
+
+version=$(sed -n 's/^project(filepeek VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in $source/CMakeLists.txt"
+if [ "$kind" = linux ]; then
+  rpm=$(rpm_file "$packages" "$version") || exit 1
+  rpmdb=$scratch/rpmdb
+  mkdir -p "$rpmdb"
+  if rpmkeys --dbpath "$rpmdb" -K "$rpm" >"$check/said" 2>&1; then
+    cat "$check/said"
+    fail "rpmkeys -K accepts $rpm with no key imported: it is not signed"
+  fi
+  rpmkeys --dbpath "$rpmdb" --import "$keys/openpgp-public.asc" ||
+    fail "rpmkeys cannot import the public key"
+  rpmkeys --dbpath "$rpmdb" -K "$rpm" >"$check/said" 2>&1 ||
+    { cat "$check/said"; fail "rpmkeys -K: the signature of $rpm does not verify"; }
+  grep -qx "$rpm: digests signatures OK" "$check/said" ||
+    { cat "$check/said"; fail "rpmkeys -K does not say \"digests signatures OK\""; }
+  echo "$rpm: digests signatures OK"
+  # A changed byte in the main header, then in the payload.
+  size=$(wc -c <"$rpm")
+  for where in header:$(offset_of "$rpm" "$contact") payload:$((size - 64)); do
+    cp "$rpm" "$check/tampered.rpm"
+    flip_byte "$check/tampered.rpm" "${where#*:}"
+    if rpmkeys --dbpath "$rpmdb" -K "$check/tampered.rpm" >"$check/said" 2>&1; then
+      cat "$check/said"
+      fail "$rpm with a byte of its ${where%%:*} changed still verifies"
+    fi
+    echo "$rpm with a byte of its ${where%%:*} changed: refused"
+  done
+else
+  # The program as CPack installed it, signed, for the .zip and the .msi
+  # alike (each install signs it anew, at its own time).
+  if [ "$kind" = i686 ]; then
+    system=win32
+  else
+    system=win64
+  fi
+  zip=$packages/filepeek-$version-$system.zip
+  mkdir -p "$check/zip"
+  (cd "$check/zip" && "$cmake" -E tar xf "$zip") || fail "cannot unpack $zip"
+  program=$check/zip/filepeek-$version-$system/filepeek.exe
+  authenticode_verifies "$program" "filepeek.exe ($kind) in $zip"
+  authenticode_tampered "$program" "filepeek.exe ($kind)" "Unable to Open File"
+  if [ "$kind" = i686 ]; then
+    msi=$packages/filepeek-$version-x86.msi
+    authenticode_verifies "$msi" "$msi"
+    authenticode_tampered "$msi" "$msi" "DF04C10E-4B54-4C2C-9725-B061D75FC7C4"
+    msiextract -C "$check/msi" "$msi" >/dev/null || fail "msiextract $msi failed"
+    authenticode_verifies "$check/msi/Program Files/filepeek/filepeek.exe" "filepeek.exe in $msi"
+    expect_same "$check/msi/Program Files/filepeek/filepeek.exe" "$program" \
+      "the .msi holds the signed program of the .zip"
+  fi
+
+  # For the Wine runs: the signed program beside the stand-ins, as in a
+  # build folder.
+  mkdir -p "$scratch/programs/standin-no-btrvex" "$scratch/programs/standin-no-standard-entry"
+  cp "$program" "$scratch/programs/" &&
+    for dll in w3btrv7.dll standin-no-btrvex/w3btrv7.dll standin-no-standard-entry/w3btrv7.dll; do
+      cp "$build/$dll" "$scratch/programs/$dll" || exit 1
+    done || fail "cannot gather the signed program and the stand-ins in $scratch/programs"
+fi
+
+# --- Each signed package is the unsigned one plus signatures ----------------------
+
+if [ "$kind" = x86_64 ]; then
+  unsigned=$scratch/unsigned
+  "$cpack" --config "$leg/CPackConfig.cmake" -B "$unsigned" >"$check/said" 2>&1 ||
+    { cat "$check/said"; fail "cpack cannot make the unsigned 64-bit .zip"; }
+fi
+[ -f "$unsigned/SHA256SUMS" ] || fail "no unsigned packages in $unsigned"
+compare() {
+  GNUPGHOME=$verifier "$source/tools/check-signed-release" --ca "$keys/ca.pem" "$@"
+}
+compare "$packages" "$unsigned" ||
+  fail "tools/check-signed-release: the signed packages are not the unsigned ones plus signatures"
+# And it fails where a package differs: in a copy of the unsigned ones, a
+# byte of the .tar.gz changed (Linux), or a .zip whose README.md has one
+# more byte (Windows).
+mkdir -p "$check/changed"
+cp "$unsigned"/*.deb "$unsigned"/*.rpm "$unsigned"/*.tar.gz "$unsigned"/*.zip "$unsigned"/*.msi \
+  "$check/changed/" 2>/dev/null
+if [ "$kind" = linux ]; then
+  changed=$(ls "$check/changed"/*.tar.gz)
+  flip_byte "$changed" 40
+else
+  changed=$(ls "$check/changed"/*.zip)
+  top=$(basename "$changed" .zip)
+  mkdir -p "$check/repack"
+  (cd "$check/repack" && "$cmake" -E tar xf "$changed" && printf '\n' >>"$top/README.md" &&
+    rm "$changed" && "$cmake" -E tar cf "$changed" --format=zip "$top") ||
+    fail "cannot make a changed $changed"
+fi
+status=0
+compare "$packages" "$check/changed" >"$check/said" 2>&1 || status=$?
+[ "$status" = 1 ] || { cat "$check/said"; fail "check-signed-release ended with $status, not 1, for a changed $(basename "$changed")"; }
+grep -q "DIFFERS: $(basename "$changed")" "$check/said" ||
+  { cat "$check/said"; fail "check-signed-release does not name the changed $(basename "$changed")"; }
+echo "tools/check-signed-release names a changed $(basename "$changed")"
+
+# --- No secret anywhere ---------------------------------------------------------
+
+# The PKCS#12 file's password, the OpenPGP key's passphrase and the lines of
+# the PEM key as text; as
+# bytes, 32 from the private parts (past the public modulus, which the
+# certificate in each signature carries) of the PEM key, of the OpenPGP
+# secret key (past its public part) and of the PKCS#12 file.
+secrets=$scratch/secrets
+mkdir -p "$secrets"
+cat "$keys/p12-password" "$keys/openpgp-passphrase" >"$secrets/text"
+sed -n '/-----BEGIN/,/-----END/p' "$keys/code-signing.key" | grep -v -- '-----' |
+  awk 'NR > 8 && length($0) == 64' \
+  >>"$secrets/text"
+hex_at() { od -An -v -tx1 -j "$2" -N 32 "$1" | tr -d ' \n'; echo; }
+openssl pkey -in "$keys/code-signing.key" -outform DER -out "$secrets/key.der" ||
+  fail "openssl cannot read the PEM key"
+GNUPGHOME=$keys/gnupg gpg --batch --pinentry-mode loopback \
+  --passphrase-file "$keys/openpgp-passphrase" --export-secret-keys "$fingerprint" \
+  >"$secrets/openpgp.key" ||
+  fail "gpg cannot export the secret key"
+{
+  hex_at "$secrets/key.der" 800
+  hex_at "$secrets/openpgp.key" 350
+  hex_at "$keys/code-signing.p12" 1000
+} >"$secrets/bytes"
+[ "$(grep -c '^[0-9a-f]\{64\}$' "$secrets/bytes")" = 3 ] || fail "cannot read the keys' bytes"
+find "$build" "$log" -type f >"$secrets/files" 2>/dev/null
+searched=0
+while IFS= read -r file; do
+  searched=$((searched + 1))
+  if grep -qF -f "$secrets/text" "$file"; then
+    fail "$file holds the PKCS#12 password, the OpenPGP passphrase or a line of the private key"
+  fi
+  if od -An -v -tx1 "$file" | tr -d ' \n' | grep -qF -f "$secrets/bytes"; then
+    fail "$file holds a private key's bytes"
+  fi
+done <"$secrets/files"
+rm -rf "$secrets"
+echo "no secret in the $searched files of the build, the packages and the log"
+echo "$kind: the signed release checked"
