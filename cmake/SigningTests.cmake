@@ -81,4 +81,9 @@ if(COMMAND filepeek_wine_runs)
   filepeek_wine_runs(i686 ${_wine32} win32 NAME signed
     PROGRAMS ${_signing_scratch}/i686/programs FIXTURE filepeek_signed_i686
     GATE ${_signed_gate} ${_signing_scratch}/i686/programs ${_wine32_gate})
+  # Where the virtual machine makes the i686 runs, it boots once the signed
+  # program is there.
+  if(TEST windows-i686-vm)
+    set_property(TEST windows-i686-vm APPEND PROPERTY DEPENDS signing-i686)
+  endif()
 endif()

@@ -22,11 +22,11 @@
 # Without the cross compilers (or, for the runs, without wine64, its server,
 # setarch or bash) the leg is skipped, and the test windows-leg says so:
 # SKIPPED, or failed when the environment variable CI is set, since CI must
-# run the whole leg. Without wine32, or on a kernel that runs no 32-bit
-# programs, the i686 runs alone are skipped (and the x86_64 runs still run);
-# with CI set a missing wine32 fails them, while a kernel without 32-bit
-# programs is a skip there too: CI runs on machines of both sorts. The
-# binaries are inspected in any case.
+# run the whole leg. On a kernel that runs no 32-bit programs the i686 runs
+# are made in a small virtual machine whose kernel does (windows-i686-vm,
+# below). Without wine32, or without both such a kernel and the virtual
+# machine, the i686 runs alone are skipped (and the x86_64 runs still run),
+# or failed with CI set. The binaries are inspected in any case.
 
 option(FILEPEEK_WINDOWS_LEG
   "Cross-build the Windows program and test it (objdump, Wine) when the tools are present" ON)
@@ -187,11 +187,14 @@ endif()
 #   windows-ARCH-errorlevels: errorlevels.bat through Wine's cmd.exe.
 # With GATE (a command and its arguments), each of them runs behind it: the
 # gate runs the test's command or ends with 77, which CTest reports as
-# skipped. With NAME, PROGRAMS and FIXTURE, the runs of another program of
-# that width (the e2e, errorlevels and dll-search tests, named
-# windows-ARCH-NAME-...) in the same Wine session: PROGRAMS is a folder laid
-# out as the build's (filepeek.exe, the stand-ins), which the fixture
-# FIXTURE makes (cmake/SigningTests.cmake).
+# skipped. The i686 runs' GATE ends with tests/windows/wine32_gate.sh, which
+# is told each test's name (it plays back the test's run in the virtual
+# machine, recorded under that name), and they carry the label wine32, by
+# which the virtual machine's CTest finds them. With NAME, PROGRAMS and
+# FIXTURE, the runs of another program of that width (the e2e, errorlevels
+# and dll-search tests, named windows-ARCH-NAME-...) in the same Wine
+# session: PROGRAMS is a folder laid out as the build's (filepeek.exe, the
+# stand-ins), which the fixture FIXTURE makes (cmake/SigningTests.cmake).
 function(filepeek_wine_runs arch loader winearch)
   cmake_parse_arguments(PARSE_ARGV 3 _runs "" "NAME;PROGRAMS;FIXTURE" "GATE")
   set(_build ${FILEPEEK_WINDOWS_${arch}_DIR})
@@ -202,6 +205,12 @@ function(filepeek_wine_runs arch loader winearch)
     set(_runs ${arch}-${_runs_NAME})
     list(APPEND _requires ${_runs_FIXTURE})
   endif()
+  foreach(_test wine-start wine-stop e2e errorlevels dll-search)
+    set(_gate_${_test} ${_runs_GATE})
+    if(arch STREQUAL "i686")
+      list(APPEND _gate_${_test} windows-${_runs}-${_test})
+    endif()
+  endforeach()
 
   # Every Wine run goes through the loader with the address space laid out
   # without randomisation. Debian's Wine comes without the preloader that
@@ -236,7 +245,7 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
   if(NOT _runs_NAME)
     foreach(_action start stop)
       add_test(NAME windows-${arch}-wine-${_action}
-        COMMAND ${_runs_GATE} ${CMAKE_COMMAND}
+        COMMAND ${_gate_wine-${_action}} ${CMAKE_COMMAND}
           -D ACTION=${_action}
           -D WINE=${_wine}
           -D WINESERVER=${FILEPEEK_WINESERVER}
@@ -248,13 +257,13 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
     set_tests_properties(windows-${arch}-wine-stop PROPERTIES FIXTURES_CLEANUP ${_fixture})
   endif()
 
-  add_test(NAME windows-${_runs}-e2e COMMAND ${_runs_GATE} $<TARGET_FILE:e2e_tests>)
+  add_test(NAME windows-${_runs}-e2e COMMAND ${_gate_e2e} $<TARGET_FILE:e2e_tests>)
   set_tests_properties(windows-${_runs}-e2e PROPERTIES
     ENVIRONMENT "${_environment};FILEPEEK_LAUNCHER=${_wine};FILEPEEK_PROGRAM=${_build}/filepeek.exe;FILEPEEK_NO_BTRVEX_DIR=${_build}/standin-no-btrvex;TEST_TMPDIR=${_scratch}"
     FIXTURES_REQUIRED "${_requires}")
 
   add_test(NAME windows-${_runs}-errorlevels
-    COMMAND ${_runs_GATE} ${CMAKE_COMMAND}
+    COMMAND ${_gate_errorlevels} ${CMAKE_COMMAND}
       -D WINE=${_wine}
       -D PROGRAM=${_build}/filepeek.exe
       -D BATCH=${PROJECT_SOURCE_DIR}/tests/windows/errorlevels.bat
@@ -266,7 +275,7 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
     FIXTURES_REQUIRED "${_requires}")
 
   add_test(NAME windows-${_runs}-dll-search
-    COMMAND ${_runs_GATE} ${CMAKE_COMMAND}
+    COMMAND ${_gate_dll-search} ${CMAKE_COMMAND}
       -D WINE=${_wine}
       -D BUILD_DIR=${_build}
       -D SAMPLE=${PROJECT_SOURCE_DIR}/samples/customers.dat
@@ -285,6 +294,16 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
         PROPERTIES SKIP_RETURN_CODE 77)
     endif()
   endif()
+  if(arch STREQUAL "i686")
+    set(_tests windows-${_runs}-e2e windows-${_runs}-errorlevels windows-${_runs}-dll-search)
+    if(NOT _runs_NAME)
+      list(APPEND _tests windows-${arch}-wine-start windows-${arch}-wine-stop)
+    endif()
+    set_tests_properties(${_tests} PROPERTIES LABELS wine32)
+    if(_wine32_in_vm)
+      set_property(TEST ${_tests} APPEND PROPERTY FIXTURES_REQUIRED filepeek_wine32_vm)
+    endif()
+  endif()
 endfunction()
 
 # The 64-bit build: wine64 in a 64-bit prefix. It needs nothing of wine32.
@@ -301,27 +320,48 @@ filepeek_wine_runs(x86_64 ${FILEPEEK_WINE64} win64)
 # The i686 runs can happen only where wine32 is installed and the kernel runs
 # 32-bit programs (some machines of this kind do not: there the loader fails
 # with "Exec format error"). tests/windows/wine32_gate.sh checks both before
-# each run, so a build tree follows the machine it runs on, and otherwise
-# says which is missing and how to get it: the runs are skipped, or, wine32
-# missing with CI set, failed (CI installs wine32). The same check here says
-# it at configure time, since CTest shows no output of a skipped test.
+# each run, so a build tree follows the machine it runs on. Where the kernel
+# runs no 32-bit programs, the runs are made in a small virtual machine whose
+# kernel does (tests/windows/vm_run.sh: qemu, Debian's kernel, this machine's
+# files): windows-i686-vm boots it once and runs them all there, recording
+# each; then each run's gate plays its record back, with the same output and
+# status, as its own test's. Where neither can be had, the gate says which is
+# missing and how to get it: the runs are skipped, or, with CI set, failed
+# (CI installs all they need). The same check here says it at configure
+# time, since CTest shows no output of a skipped test.
 if(FILEPEEK_WINE32)
   set(_wine32 ${FILEPEEK_WINE32})
 else()
   set(_wine32 ${_wine_folder}/wine)  # where wine32 puts it beside wine64
 endif()
-set(_wine32_gate ${FILEPEEK_BASH} ${PROJECT_SOURCE_DIR}/tests/windows/wine32_gate.sh ${_wine32})
+set(_wine32_gate ${FILEPEEK_BASH} ${PROJECT_SOURCE_DIR}/tests/windows/wine32_gate.sh ${_wine32}
+  ${CMAKE_BINARY_DIR}/windows-i686-vm/records)
 execute_process(COMMAND ${_wine32_gate}
   OUTPUT_VARIABLE _gate_says ERROR_VARIABLE _gate_says RESULT_VARIABLE _gate_result)
-if(NOT _gate_result EQUAL 0)
-  string(STRIP "${_gate_says}" _gate_says)
+string(STRIP "${_gate_says}" _gate_says)
+if(_gate_says)
   message(NOTICE "${_gate_says}")
+endif()
+# Where the kernel runs no 32-bit programs: the one boot of the virtual
+# machine that makes every run labelled wine32, before any of them plays its
+# record back (FIXTURES_REQUIRED filepeek_wine32_vm), and after the packages
+# are made (DEPENDS; cmake/SigningTests.cmake adds its signed programs). Its
+# own time limit, 20 minutes, some three times what it takes on a busy
+# machine, lies within CTest's.
+if(_gate_result EQUAL 0 AND _gate_says MATCHES "virtual machine")
+  set(_wine32_in_vm ON)
+  add_test(NAME windows-i686-vm COMMAND ${_wine32_gate} --in-vm 1200
+    ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(windows-i686-vm PROPERTIES
+    FIXTURES_SETUP filepeek_wine32_vm DEPENDS packages-zip TIMEOUT 1500
+    SKIP_RETURN_CODE 77)
 endif()
 filepeek_wine_runs(i686 ${_wine32} win32 GATE ${_wine32_gate})
 # CTest's own summary names the reason too: a test of that name, which runs
-# the same gate and so is skipped (or, wine32 missing in CI, fails) with them.
-if(_gate_says MATCHES "Exec format error")
-  set(_gate_reason "this kernel runs no 32-bit programs")
+# the same gate and so is skipped (or, in CI, fails) with them.
+if(_wine32_in_vm)
+elseif(_gate_says MATCHES "Exec format error")
+  set(_gate_reason "this kernel runs no 32-bit programs and no virtual machine can run them")
 elseif(_gate_says MATCHES "wine32 is missing")
   set(_gate_reason "wine32 is not installed")
 endif()
@@ -337,18 +377,24 @@ endif()
 # and installs it, windows-msi-runs runs filepeek by name behind the i686
 # gate (the 32-bit program runs only where 32-bit programs do),
 # windows-msi-upgrade installs a higher version over it, refuses the older
-# one and uninstalls, windows-msi-stop removes the prefix. The msitools it
-# needs are found with the package checks (cmake/Packaging.cmake).
+# one and uninstalls, windows-msi-stop removes the prefix. The prefix gets
+# its 32-bit half, without which the 32-bit program does not start in it,
+# only where 32-bit programs run: where the kernel runs none, start and
+# upgrade go with runs into the virtual machine (--else-here: where neither
+# can be had, they run here all the same, and runs alone is skipped). The
+# msitools it needs are found with the package checks (cmake/Packaging.cmake).
 set(_msi_common
   ${CMAKE_BINARY_DIR}/wine-x86_64-fixed-layout ${FILEPEEK_WINESERVER}
   ${CMAKE_BINARY_DIR}/wineprefix-msi ${CMAKE_BINARY_DIR}/windows-msi-scratch
   ${_filepeek_scratch}/zip/packages ${PROJECT_VERSION} "${FILEPEEK_PUBLISHER}" ${CMAKE_COMMAND})
 set(_msi_check ${FILEPEEK_BASH} ${PROJECT_SOURCE_DIR}/tests/windows/check_msi_install.sh)
-add_test(NAME windows-msi-start COMMAND ${_msi_check} start ${_msi_common})
-add_test(NAME windows-msi-runs COMMAND ${_msi_check} runs ${_msi_common}
-  ${PROJECT_SOURCE_DIR}/tests/windows/wine32_gate.sh ${_wine32}
+add_test(NAME windows-msi-start COMMAND ${_wine32_gate} --else-here windows-msi-start
+  ${_msi_check} start ${_msi_common})
+add_test(NAME windows-msi-runs COMMAND ${_wine32_gate} windows-msi-runs
+  ${_msi_check} runs ${_msi_common}
   ${FILEPEEK_WINDOWS_i686_DIR}/w3btrv7.dll ${PROJECT_SOURCE_DIR}/samples/customers.dat)
-add_test(NAME windows-msi-upgrade COMMAND ${_msi_check} upgrade ${_msi_common}
+add_test(NAME windows-msi-upgrade COMMAND ${_wine32_gate} --else-here windows-msi-upgrade
+  ${_msi_check} upgrade ${_msi_common}
   ${PROJECT_SOURCE_DIR}/cmake/Msi.cmake
   "${FILEPEEK_WIXL}" "${FILEPEEK_MSIBUILD}" "${FILEPEEK_MSIEXTRACT}")
 add_test(NAME windows-msi-stop COMMAND ${_msi_check} stop ${_msi_common})
@@ -360,3 +406,9 @@ set_tests_properties(windows-msi-upgrade PROPERTIES DEPENDS windows-msi-runs)
 set_tests_properties(windows-msi-stop PROPERTIES FIXTURES_CLEANUP filepeek_msi)
 set_tests_properties(windows-msi-start windows-msi-runs windows-msi-upgrade PROPERTIES
   SKIP_RETURN_CODE 77)
+set_tests_properties(windows-msi-start windows-msi-runs windows-msi-upgrade PROPERTIES
+  LABELS wine32)
+if(_wine32_in_vm)
+  set_property(TEST windows-msi-start windows-msi-runs windows-msi-upgrade
+    APPEND PROPERTY FIXTURES_REQUIRED filepeek_wine32_vm)
+endif()

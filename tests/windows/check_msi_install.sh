@@ -6,11 +6,11 @@
 #       a new prefix and its server; the MSI installed: its files, the folder
 #       on the system PATH once, the product registered once with its name,
 #       version and publisher
-#   check_msi_install.sh runs    COMMON GATE LOADER32 STANDIN SAMPLE
+#   check_msi_install.sh runs    COMMON STANDIN SAMPLE
 #       filepeek run by name through cmd in a new process, as a batch file
 #       runs it: --version, and a query of SAMPLE with the 32-bit stand-in
-#       STANDIN on PATH; behind GATE (tests/windows/wine32_gate.sh with
-#       LOADER32), since 32-bit programs run only on some kernels
+#       STANDIN on PATH; run behind tests/windows/wine32_gate.sh, since
+#       32-bit programs run only on some kernels
 #   check_msi_install.sh upgrade COMMON MSI-SCRIPT WIXL MSIBUILD MSIEXTRACT
 #       a higher version, made from the MSI's own files with MSI-SCRIPT
 #       (cmake/Msi.cmake), installed over it: one product registered, not
@@ -45,11 +45,14 @@ export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 unset WINEPATH
 
 # end_wine: the prefix's server ended (1: none was running), what it left in
-# the temporary folder and the prefix removed.
+# the temporary folder and the prefix removed. The prefix's folder may be a
+# mount point (a tmpfs, in the virtual machine of vm_run.sh): it stays,
+# emptied.
 end_wine() {
   "$wineserver" -k </dev/null >/dev/null 2>&1
   sh "$(dirname "$0")/forget_wine_server.sh" "$prefix"
-  rm -rf "$prefix"
+  rm -rf "$prefix" 2>/dev/null
+  [ -z "$(ls -A "$prefix" 2>/dev/null)" ] || fail "$prefix cannot be emptied"
 }
 
 if [ "$action" = stop ]; then
@@ -163,13 +166,9 @@ start)
   ;;
 
 runs)
-  [ $# -eq 4 ] || fail "runs: GATE LOADER32 STANDIN SAMPLE"
-  gate=$1
-  loader32=$2
-  standin=$3
-  sample=$4
-  # The gate says why 32-bit programs cannot run here, and ends with 77.
-  bash "$gate" "$loader32" || exit $?
+  [ $# -eq 2 ] || fail "runs: STANDIN SAMPLE"
+  standin=$1
+  sample=$2
   rm -rf "$scratch/engine" "$scratch/data"
   mkdir -p "$scratch/engine" "$scratch/data"
   cp "$standin" "$scratch/engine/" && cp "$sample" "$scratch/data/" || fail "cannot copy the fixtures"

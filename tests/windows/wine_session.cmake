@@ -12,12 +12,14 @@ if(NOT DEFINED ENV{WINEPREFIX})
 endif()
 
 # Wine's output goes to a file, never to a pipe: what Wine starts keeps the
-# pipe open as long as it lives, and CTest would wait for it.
+# pipe open as long as it lives, and CTest would wait for it. The time limit
+# only stops a step that hangs: making a 32-bit prefix in the virtual machine
+# of tests/windows/vm_run.sh, on a busy machine, has taken 5 minutes.
 set(_log $ENV{WINEPREFIX}-session.log)
 macro(run_quietly what)
   execute_process(COMMAND ${ARGN}
     INPUT_FILE /dev/null OUTPUT_FILE ${_log} ERROR_FILE ${_log}
-    TIMEOUT 300 RESULT_VARIABLE _result)
+    TIMEOUT 900 RESULT_VARIABLE _result)
   if(NOT _result MATCHES "^(${what})$")
     file(READ ${_log} _output)
     message(FATAL_ERROR "${ARGN} failed: ${_result}\n${_output}")
