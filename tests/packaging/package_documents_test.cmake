@@ -5,14 +5,7 @@
 #   cmake -D MODULE=cmake/PackageDocuments.cmake -P package_documents_test.cmake
 include(${MODULE})
 
-set(_failures 0)
-function(expect_equal what actual expected)
-  if(NOT actual STREQUAL expected)
-    message(SEND_ERROR "${what}:\n--- expected\n${expected}\n--- actual\n${actual}\n---")
-    math(EXPR _failures "${_failures} + 1")
-    set(_failures ${_failures} PARENT_SCOPE)
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/expect.cmake)
 
 # Dates, as `date -u -R -d DATE` shows them: either side of a month's end,
 # January and February (counted with the year before), leap days, and
@@ -147,7 +140,4 @@ License: Expat
  Second paragraph.
 ")
 
-if(_failures GREATER 0)
-  message(FATAL_ERROR "${_failures} case(s) failed")
-endif()
-message(STATUS "Debian's copyright file and changelog and the rpm changelog made as expected")
+expect_end("Debian's copyright file and changelog and the rpm changelog made as expected")

@@ -5,14 +5,7 @@
 #   cmake -D MODULE=cmake/SourceDate.cmake -D SCRATCH=<folder> -P source_date_test.cmake
 include(${MODULE})
 
-set(_failures 0)
-function(expect_equal what actual expected)
-  if(NOT actual STREQUAL expected)
-    message(SEND_ERROR "${what}: expected \"${expected}\", got \"${actual}\"")
-    math(EXPR _failures "${_failures} + 1")
-    set(_failures ${_failures} PARENT_SCOPE)
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/expect.cmake)
 
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
@@ -77,8 +70,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=yesterday
     ${CMAKE_COMMAND} -P ${SCRATCH}/call.cmake
   RESULT_VARIABLE _status OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
 if(_status EQUAL 0 OR NOT _output MATCHES "SOURCE_DATE_EPOCH is \"yesterday\"")
-  message(SEND_ERROR "SOURCE_DATE_EPOCH=yesterday was taken: status ${_status}: ${_output}")
-  math(EXPR _failures "${_failures} + 1")
+  case_failed("SOURCE_DATE_EPOCH=yesterday was taken: status ${_status}: ${_output}")
 endif()
 
 # A git work tree: its commit's time (the committer's, not the author's), but
@@ -87,9 +79,8 @@ endif()
 find_program(_git git)
 if(NOT _git)
   if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "")
-    message(SEND_ERROR "git not found, and CI is set: CI must check the commit's time. "
-      "To install it: apt-get install git")
-    math(EXPR _failures "${_failures} + 1")
+    case_failed("git not found, and CI is set: CI must check the commit's time. \
+To install it: apt-get install git")
   else()
     message(NOTICE "git not found: the commit's time is not checked. To get it: apt-get install git")
   endif()
@@ -107,8 +98,7 @@ else()
   filepeek_source_date_epoch(${_tree} _time _whence)
   expect_equal("a git work tree" "${_time}" "1700000000")
   if(NOT _whence MATCHES "^the time of commit [0-9a-f]+$")
-    message(SEND_ERROR "a git work tree: whence \"${_whence}\"")
-    math(EXPR _failures "${_failures} + 1")
+    case_failed("a git work tree: whence \"${_whence}\"")
   endif()
   filepeek_source_date_epoch(${_tree}/sub _time _whence)
   expect_equal("a folder below a git work tree's top" "${_time}" "1736035200")
@@ -118,7 +108,4 @@ else()
   set(ENV{SOURCE_DATE_EPOCH} "")
 endif()
 
-if(_failures GREATER 0)
-  message(FATAL_ERROR "${_failures} case(s) failed")
-endif()
-message(STATUS "every case passed")
+expect_end("every case passed")
