@@ -178,10 +178,7 @@ mkdir -m 700 "$verifier" || fail "cannot make $verifier"
 trap 'GNUPGHOME="$verifier" gpgconf --kill all 2>/dev/null' EXIT
 GNUPGHOME=$verifier gpg --batch --import "$keys/openpgp-public.asc" >"$check/said" 2>&1 ||
   { cat "$check/said"; fail "gpg cannot import the public key"; }
-(cd "$packages" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS does not fit the packages"
-for package in $(cd "$packages" && ls *.deb *.rpm *.tar.gz *.zip *.msi 2>/dev/null); do
-  grep -q "  $package\$" "$packages/SHA256SUMS" || fail "SHA256SUMS does not name $package"
-done
+expect_checksums "$packages"
 GNUPGHOME=$verifier gpg --batch --verify "$packages/SHA256SUMS.asc" "$packages/SHA256SUMS" \
   >"$check/said" 2>&1 || { cat "$check/said"; fail "SHA256SUMS.asc does not verify"; }
 grep -q "Good signature from \"filepeek throwaway test publisher" "$check/said" ||
