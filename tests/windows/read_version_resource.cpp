@@ -1,10 +1,10 @@
 // Prints the version resource of a Windows program, read from the file as
 // Windows reads it: the PE file's .rsrc section, the resource of type
 // RT_VERSION (16), then VS_VERSIONINFO's tree of nodes. One line a value:
-//   fixed FILEVERSION 1.0.0.0
-//   fixed PRODUCTVERSION 1.0.0.0
+//   fixed FILEVERSION 1.1.0.0
+//   fixed PRODUCTVERSION 1.1.0.0
 //   fixed FILETYPE 1
-//   StringFileInfo 040904B0 FileVersion=1.0.0
+//   StringFileInfo 040904B0 FileVersion=1.1.0
 //   VarFileInfo Translation 0409 04B0
 // Exit status 0, or 1 with the reason on standard error when the file holds
 // no version resource or a malformed one.
