@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include "stat/items.h"
 
@@ -20,6 +24,10 @@ constexpr int kFirstOptionArgument = 1;
 constexpr int kFirstOptionArgument = 2;
 #endif
 
+// What an owner name typed on the command line is overwritten with, once
+// read: every character of it, as others read the command line.
+constexpr char kConcealed = 'x';
+
 // The one option that is not a report item; not listed in the usage text.
 constexpr char kTraceOption[] = "/DE";
 
@@ -34,20 +42,19 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-// "/O=text" or "-o=text": the leftmost such option on the line decides,
-// since arguments are examined from the right.
-bool ReadOwnerOption(const char* argument, Request* request) {
-  if (argument[2] != '=') {
-    std::fprintf(stderr, "Unable to parse owner name.\n");
-    return false;
-  }
+bool IsOwnerOption(const char* argument) {
+  return (argument[0] == '/' || argument[0] == '-') && UpperAscii(argument[1]) == 'O';
+}
+
+// The owner name from its text, as an owner option gives it after its "="
+// or FILEPEEK_OWNER holds it: the text, or the bytes of its "0x" form.
+void ReadOwnerText(const char* text, Request* request) {
   // At most kOwnerTextLimit characters are kept: what the owner buffer holds
   // before its terminator, the bound taken from the buffer itself. The copy
   // finds the length as it goes: strnlen and memcpy would be two more C
   // library functions for the loader to look up at every start (the
   // program is bound immediately).
   constexpr int kOwnerRoom = static_cast<int>(sizeof(Request::owner)) - 1;
-  const char* text = argument + 3;
   int length = 0;
   for (; length < kOwnerRoom && text[length] != 0; ++length)
     request->owner[length] = static_cast<unsigned char>(text[length]);
@@ -61,6 +68,16 @@ bool ReadOwnerOption(const char* argument, Request* request) {
     // for an engine that reads the name up to its zero.
     request->owner[request->ownerLength] = 0;
   }
+}
+
+// "/O=text" or "-o=text": the leftmost such option on the line decides,
+// since arguments are examined from the right.
+bool ReadOwnerOption(const char* argument, Request* request) {
+  if (argument[2] != '=') {
+    std::fprintf(stderr, "Unable to parse owner name.\n");
+    return false;
+  }
+  ReadOwnerText(argument + 3, request);
   return true;
 }
 
@@ -80,22 +97,28 @@ void ReadItemOption(char* argument, Request* request) {
 
 }  // namespace
 
-bool ReadArguments(int argc, char** argv, Request* request) {
+bool ReadArguments(int argc, char** argv, const char* ownerVariable, Request* request) {
   request->fileName = argv[1];
   request->owner[0] = 0;
   request->ownerLength = 0;
   request->reportItem = 0;
   request->segmentNumber = 0;
   request->trace = false;
+  bool ownerOptionGiven = false;
   for (int i = argc - 1; i >= kFirstOptionArgument; --i) {
     char* argument = argv[i];
     if (argument[0] != '/' && argument[0] != '-') continue;
-    if (UpperAscii(argument[1]) == 'O') {
+    if (IsOwnerOption(argument)) {
       if (!ReadOwnerOption(argument, request)) return false;
+      ownerOptionGiven = true;
     } else {
       ReadItemOption(argument, request);
     }
   }
+  // The variable keeps the owner name off the command line, which others
+  // can read; an owner option typed all the same, even an empty one, is
+  // what the user asked for this run.
+  if (!ownerOptionGiven && ownerVariable != nullptr) ReadOwnerText(ownerVariable, request);
   return true;
 }
 
@@ -132,4 +155,76 @@ int32_t ParseSegmentNumber(const char* text) {
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
+}
+
+void ConcealOwnerTexts(int argc, char** argv) {
+  // From the second argument on: the first is the file name, which the
+  // engine is handed as typed even where it reads like an owner option.
+  for (int i = 2; i < argc; ++i) {
+    if (!IsOwnerOption(argv[i]) || argv[i][2] != '=') continue;
+    for (char* c = argv[i] + 3; *c != 0; ++c) *c = kConcealed;
+  }
+#if defined(_WIN32)
+  // Others read a Windows program's command line from its process block,
+  // not from the runtime's argv, and GetCommandLineW hands out that very
+  // text (on Windows and under Wine alike), so it is concealed there too.
+  ConcealOwnerTextsInCommandLine(GetCommandLineW());
+#endif
+}
+
+void ConcealOwnerTextsInCommandLine(wchar_t* line) {
+  wchar_t* c = line;
+  // The program's name, to the first blank outside quotes; the runtime
+  // reads no backslash escapes in it.
+  for (bool quoted = false; *c != 0 && (quoted || (*c != L' ' && *c != L'\t')); ++c)
+    if (*c == L'"') quoted = !quoted;
+  for (int argument = 1;; ++argument) {
+    while (*c == L' ' || *c == L'\t') ++c;
+    if (*c == 0) return;
+    // One argument, from here to the first blank outside quotes. Its first
+    // three characters as the runtime hands them to main tell an owner
+    // option; 2n backslashes before a quote are n, 2n+1 are n and the quote.
+    wchar_t* const begin = c;
+    wchar_t head[3] = {0, 0, 0};
+    int headLength = 0;
+    bool quoted = false;
+    while (*c != 0 && (quoted || (*c != L' ' && *c != L'\t'))) {
+      if (*c == L'\\') {
+        int backslashes = 0;
+        for (; *c == L'\\'; ++c) ++backslashes;
+        const bool escapedQuote = *c == L'"' && backslashes % 2 == 1;
+        if (*c == L'"') backslashes /= 2;
+        for (; backslashes > 0 && headLength < 3; --backslashes) head[headLength++] = L'\\';
+        if (escapedQuote) {
+          if (headLength < 3) head[headLength++] = L'"';
+          ++c;
+        }
+        continue;
+      }
+      if (*c == L'"') {
+        // Runtimes differ on whether "" inside quotes ends them; taking it
+        // as a quote in the text leaves the blanks inside them part of the
+        // argument, which conceals more rather than less.
+        if (quoted && c[1] == L'"') {
+          if (headLength < 3) head[headLength++] = L'"';
+          c += 2;
+          continue;
+        }
+        quoted = !quoted;
+        ++c;
+        continue;
+      }
+      if (headLength < 3) head[headLength++] = *c;
+      ++c;
+    }
+    const bool ownerOption = (head[0] == L'/' || head[0] == L'-') &&
+                             (head[1] == L'O' || head[1] == L'o') && head[2] == L'=';
+    if (!ownerOption || argument == 1) continue;
+    // Everything after the "=" but the quotes and backslashes, which keep
+    // the line's arguments where they were for whoever reads it.
+    wchar_t* text = begin;
+    while (*text != L'=') ++text;
+    for (++text; text < c; ++text)
+      if (*text != L'"' && *text != L'\\') *text = kConcealed;
+  }
 }

@@ -14,13 +14,14 @@ namespace {
 // Runs the argument loop over writable copies of the arguments, as the
 // runtime hands them to main. The program name comes first.
 struct Parsed {
-  explicit Parsed(std::vector<std::string> arguments) : storage(std::move(arguments)) {
+  explicit Parsed(std::vector<std::string> arguments, const char* ownerVariable = nullptr)
+      : storage(std::move(arguments)) {
     storage.insert(storage.begin(), "filepeek");
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
     // Whatever a previous run left: the loop starts from the start values.
     std::memset(&request, 0x5A, sizeof request);
-    ok = ReadArguments(static_cast<int>(storage.size()), argv.data(), &request);
+    ok = ReadArguments(static_cast<int>(storage.size()), argv.data(), ownerVariable, &request);
   }
   std::string Owner() const {
     return std::string(reinterpret_cast<const char*>(request.owner),
@@ -316,6 +317,107 @@ TEST(ArgumentLoop, MalformedOwnerOptionStopsTheRun) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(run.request.reportItem, 0);
   EXPECT_STREQ(run.storage[2].c_str(), "/ps");
+}
+
+// FILEPEEK_OWNER, read as an owner option's text is, counts only where the
+// line gives no owner option.
+TEST(ArgumentLoop, OwnerVariable) {
+  const std::string seventy(70, 'v');
+  const struct {
+    std::vector<std::string> arguments;
+    const char* variable;
+    std::string owner;
+  } cases[] = {
+      {{"f.dat"}, "Secret", "Secret"},
+      {{"f.dat", "/PS"}, "MiXeD", "MiXeD"},                 // keeps its case
+      {{"f.dat"}, seventy.c_str(), std::string(66, 'v')},
+      {{"f.dat"}, "0x41426a00", std::string("ABj\0", 4)},
+      {{"f.dat"}, "0x414", ""},                             // odd length
+      {{"f.dat"}, "0x41G2", ""},                            // not a digit
+      {{"f.dat"}, "0X4142", "0X4142"},                      // capital X is plain text
+      {{"f.dat"}, "", ""},
+      {{"f.dat"}, nullptr, ""},
+      {{"f.dat", "/O=typed"}, "Secret", "typed"},           // the line wins
+      {{"f.dat", "-o=0x4142", "/PS"}, "Secret", "AB"},
+      {{"f.dat", "/O="}, "Secret", ""},                     // even when empty
+      {{"f.dat", "/O=0x4"}, "Secret", ""},                  // or malformed hexadecimal
+      {{"f.dat", "/PS", "/DE", "/O=right"}, "Secret", "right"},
+  };
+  for (const auto& c : cases) {
+    Parsed run(c.arguments, c.variable);
+    const std::string label = c.arguments.back() + " with " + (c.variable ? c.variable : "(unset)");
+    EXPECT_TRUE(run.ok) << label;
+    EXPECT_EQ(run.Owner(), c.owner) << label;
+    EXPECT_EQ(run.request.owner[run.request.ownerLength], 0) << label;
+  }
+#if !defined(_WIN32)
+  // On POSIX the file name is never an owner option, whatever it reads like.
+  EXPECT_EQ(Parsed({"/O=file.dat"}, "Secret").Owner(), "Secret");
+#endif
+}
+
+TEST(ArgumentLoop, MalformedOwnerOptionStopsTheRunWhateverTheVariable) {
+  testing::internal::CaptureStderr();
+  Parsed run({"f.dat", "/O", "/PS"}, "Secret");
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to parse owner name.\n");
+}
+
+// A typed owner name is overwritten in the argument strings once read; the
+// request keeps it for the Open.
+TEST(ConcealOwnerTexts, OverwritesEveryOwnerTextAfterTheFileName) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> after;
+    std::string owner;
+  } cases[] = {
+      {{"f.dat", "/O=Secret", "/PS"}, {"f.dat", "/O=xxxxxx", "/PS"}, "Secret"},
+      {{"f.dat", "-o=0x41", "/O=right next"}, {"f.dat", "-o=xxxx", "/O=xxxxxxxxxx"}, "A"},
+      {{"f.dat", "/O="}, {"f.dat", "/O="}, ""},
+      {{"f.dat", "/O=" + std::string(70, 'k')}, {"f.dat", "/O=" + std::string(70, 'x')},
+       std::string(66, 'k')},
+      {{"f.dat", "/ps", "plain=word", "-x=y"}, {"f.dat", "/PS", "plain=word", "-X=Y"}, ""},
+      // The file name goes to the engine as typed.
+      {{"/o=f.dat", "/o=Key"}, {"/o=f.dat", "/o=xxx"}, "Key"},
+  };
+  for (const auto& c : cases) {
+    Parsed run(c.arguments);
+    ASSERT_TRUE(run.ok) << c.arguments[1];
+    ConcealOwnerTexts(static_cast<int>(run.argv.size()) - 1, run.argv.data());
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(run.storage[i + 1], c.after[i]);
+    EXPECT_EQ(run.Owner(), c.owner) << c.arguments[1];
+  }
+}
+
+// A Windows command line, split as the C runtime splits it: the owner text
+// goes, and every argument stays where it was.
+TEST(ConcealOwnerTexts, InAWindowsCommandLine) {
+  const struct {
+    const wchar_t* line;
+    const wchar_t* after;
+  } cases[] = {
+      {L"filepeek.exe f.dat /O=Secret /PS", L"filepeek.exe f.dat /O=xxxxxx /PS"},
+      {L"fp f.dat -o=Secret", L"fp f.dat -o=xxxxxx"},
+      {L"\"C:\\Program Files\\fp.exe\" f.dat /O=Secret", L"\"C:\\Program Files\\fp.exe\" f.dat /O=xxxxxx"},
+      {L"\"C:\\a b\"\\fp.exe /O=name /O=Secret", L"\"C:\\a b\"\\fp.exe /O=name /O=xxxxxx"},
+      {L"fp f.dat \"/O=my secret\" /PS", L"fp f.dat \"/O=xxxxxxxxx\" /PS"},
+      {L"fp f.dat /O=\"my secret\" /PS", L"fp f.dat /O=\"xxxxxxxxx\" /PS"},
+      {L"fp f.dat /o\"=\"Secret /PS", L"fp f.dat /o\"=\"xxxxxx /PS"},
+      {L"fp f.dat /O=a\\\"b c /PS", L"fp f.dat /O=x\\\"x c /PS"},       // \" is a quote
+      {L"fp f.dat \"/O=a\\\\\" /PS", L"fp f.dat \"/O=x\\\\\" /PS"},   // \\" closes
+      {L"fp f.dat /O=\"\"\"Se cret\" /PS", L"fp f.dat /O=\"\"\"xxxxxxx\" /PS"},
+      {L"fp\tf.dat\t-O=tab\t/PS", L"fp\tf.dat\t-O=xxx\t/PS"},
+      {L"fp /O=f.dat /O=Key", L"fp /O=f.dat /O=xxx"},             // the file name stays
+      {L"fp f.dat /OPEN=x \\/O=x \"-\"o=Secret", L"fp f.dat /OPEN=x \\/O=x \"-\"o=xxxxxx"},
+      {L"fp f.dat /PS plain=word", L"fp f.dat /PS plain=word"},
+      {L"fp", L"fp"},
+      {L"", L""},
+  };
+  for (const auto& c : cases) {
+    std::wstring line = c.line;
+    ConcealOwnerTextsInCommandLine(line.data());
+    EXPECT_EQ(line, c.after);
+  }
 }
 
 TEST(DecodeHexOwner, DecodesPairsAndRejectsTheRest) {

@@ -1,5 +1,7 @@
 // filepeek: reports one fact about a Btrieve file, on standard output and as
 // the exit status, so that batch files can branch on it.
+#include <cstdlib>
+
 #include "cli/arguments.h"
 #include "cli/run.h"
 #include "cli/usage.h"
@@ -11,7 +13,8 @@ int main(int argc, char** argv) {
   }
   if (argc == 2 && AnswerHelpOption(argv[1])) return kExitHelp;  // --help, --version
   Request request{};
-  if (!ReadArguments(argc, argv, &request)) return kExitUsage;
+  if (!ReadArguments(argc, argv, std::getenv(kOwnerVariable), &request)) return kExitUsage;
+  ConcealOwnerTexts(argc, argv);
   static StatReplies replies;
   return ExitStatusFor(RunRequest(request, &replies));
 }

@@ -1,7 +1,10 @@
 // Fuzz target: the command line. The input is the argument vector after the
 // program name, arguments separated by zero bytes, run through the whole
-// argument loop (owner decoding, segment-number parse) as main runs it, and
-// its first eight bytes through the exit status.
+// argument loop (owner decoding, segment-number parse) as main runs it, its
+// last argument standing for FILEPEEK_OWNER too, then through the owner
+// texts' concealment; the whole input, read as a Windows command line,
+// through that line's concealment; and its first eight bytes through the
+// exit status.
 //
 // Each argument gets its own allocation of exactly its length plus the
 // terminator, writable, as the runtime hands them to main: a read or write
@@ -44,6 +47,40 @@ void CheckExitStatus(const uint8_t* data, size_t size) {
   if (fits ? status != value : status != -1) __builtin_trap();
 }
 
+// Concealing changes neither the request nor any argument but the owner
+// options' texts after the file name, and leaves none of those.
+void CheckConcealment(const Request& request, int argc, char** argv) {
+  Request before;
+  std::memcpy(&before, &request, sizeof before);
+  ConcealOwnerTexts(argc, argv);
+  if (std::memcmp(&before, &request, sizeof before) != 0) __builtin_trap();
+  for (int i = 2; i < argc; ++i) {
+    const char* a = argv[i];
+    if ((a[0] != '/' && a[0] != '-') || (a[1] != 'O' && a[1] != 'o') || a[2] != '=') continue;
+    for (const char* c = a + 3; *c != 0; ++c)
+      if (*c != 'x') __builtin_trap();
+  }
+}
+
+// The line keeps its length, and its blanks, quotes and backslashes where
+// they were, so that it splits into the same arguments.
+void CheckCommandLineConcealment(const uint8_t* data, size_t size) {
+  wchar_t* line = static_cast<wchar_t*>(std::malloc((size + 1) * sizeof(wchar_t)));
+  wchar_t* original = static_cast<wchar_t*>(std::malloc((size + 1) * sizeof(wchar_t)));
+  size_t length = 0;
+  for (; length < size && data[length] != 0; ++length) line[length] = data[length];
+  line[length] = 0;
+  std::memcpy(original, line, (length + 1) * sizeof(wchar_t));
+  ConcealOwnerTextsInCommandLine(line);
+  for (size_t i = 0; i <= length; ++i) {
+    const wchar_t was = original[i];
+    const bool kept = was == 0 || was == L' ' || was == L'\t' || was == L'"' || was == L'\\';
+    if (line[i] != was && (kept || line[i] != L'x')) __builtin_trap();
+  }
+  std::free(line);
+  std::free(original);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,7 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // main's own guard: without a file name the loop is never reached.
   Request request;
-  if (argc >= 2 && ReadArguments(argc, argv, &request)) CheckRequest(request, argv);
+  if (argc >= 2 && ReadArguments(argc, argv, argv[argc - 1], &request)) {
+    CheckRequest(request, argv);
+    CheckConcealment(request, argc, argv);
+  }
+  CheckCommandLineConcealment(data, size);
 
   for (int i = 0; i < argc; ++i) std::free(argv[i]);
   return 0;

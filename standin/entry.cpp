@@ -4,6 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <winternl.h>
+#endif
+
 #include "fixture.h"
 #include "le.h"
 #include "reply.h"
@@ -84,6 +89,56 @@ void log_call(Entry entry, uint16_t op, uint32_t offered, uint32_t returned,
           entry == kStandardEntry ? "BTRCALL" : "BTRVEX", static_cast<unsigned>(op),
           static_cast<unsigned long>(offered), static_cast<unsigned long>(returned),
           static_cast<long>(key_number), static_cast<unsigned>(key_length), status);
+  fclose(log);
+}
+
+// The process's command line as another process reads it at this moment,
+// one line, arguments apart by blanks: on Windows from the process block's
+// command line (what Task Manager and WMI read), elsewhere from
+// /proc/self/cmdline (what ps reads). Characters beyond ASCII read '?'.
+enum { kMaxCommandLine = 4096 };
+void read_command_line(char* text) {
+  size_t length = 0;
+#if defined(_WIN32)
+  // The process block's address as a debugger or WMI finds it, by ntdll's
+  // NtQueryInformationProcess, looked up so that the library imports no
+  // more than it did.
+  typedef LONG(WINAPI * QueryProcess)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+  const QueryProcess query = reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+  PROCESS_BASIC_INFORMATION process;
+  if (query != nullptr &&
+      query(GetCurrentProcess(), ProcessBasicInformation, &process, sizeof process, nullptr) == 0) {
+    const UNICODE_STRING& line = process.PebBaseAddress->ProcessParameters->CommandLine;
+    const size_t characters = line.Length / sizeof(WCHAR);
+    for (; length < characters && length < kMaxCommandLine - 1; ++length) {
+      const WCHAR c = line.Buffer[length];
+      text[length] = c < 0x80 ? static_cast<char>(c) : '?';
+    }
+  }
+#else
+  FILE* file = fopen("/proc/self/cmdline", "rb");
+  if (file != nullptr) {
+    length = fread(text, 1, kMaxCommandLine - 1, file);
+    fclose(file);
+  }
+  while (length > 0 && text[length - 1] == '\0') --length;
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] == '\0') text[i] = ' ';
+#endif
+  text[length] = '\0';
+}
+
+// With STANDIN_LOG_COMMAND_LINE set, each Open's line in the call log is
+// followed by the command line the tool's process shows while it calls.
+void log_command_line() {
+  const char* wanted = getenv("STANDIN_LOG_COMMAND_LINE");
+  if (wanted == nullptr || wanted[0] == '\0' || g_log_path[0] == '\0') return;
+  static char text[kMaxCommandLine];
+  read_command_line(text);
+  FILE* log = fopen(g_log_path, "a");
+  if (log == nullptr) return;
+  fprintf(log, "command-line: %s\n", text);
   fclose(log);
 }
 
@@ -298,6 +353,7 @@ int serve(Entry entry, uint16_t operation, void* position_block, void* data_buff
 
   log_call(entry, operation, offered, returned,
            key_number, key_length, c.status);
+  if (operation == kOpOpen) log_command_line();
   return c.status;
 }
 

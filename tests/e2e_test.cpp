@@ -195,6 +195,8 @@ const char* const kClose = "BTRCALL op=1 len=8->0 key=0 keylen=255 status=0\n";
 const char* const kReset = "BTRCALL op=28 len=4->0 key=0 keylen=255 status=0\n";
 // The Open of a file that is not there; only the Reset follows it.
 const char* const kOpenMissing = "BTRCALL op=0 len=0->0 key=0 keylen=255 status=12\n";
+// The owner of owner-long.dat: as long as an owner text may be.
+const char* const kLongOwner = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-=_";
 
 // What a user sees of a run.
 struct OutputCase {
@@ -421,6 +423,68 @@ TEST(Runs, OwnerNames) {
             "BTRCALL op=0 len=4->0 key=0 keylen=255 status=0\n");
 }
 
+// FILEPEEK_OWNER gives the owner name where the line gives no owner option;
+// the fixtures open only with exactly their owner's bytes, and the Open's
+// line shows how many were offered.
+TEST(Runs, OwnerNameFromTheEnvironment) {
+  const std::string seventy = std::string(kLongOwner) + "wxyz";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string variable;
+    std::string err;
+    int status;
+    const char* offered;  // the Open's data length
+  } cases[] = {
+      {"text", {"owner.dat", "/PS"}, "Secret", "", 4096, "len=6->"},
+      {"case kept", {"owner.dat", "/PS"}, "SECRET", "Unable to Open File owner.dat - 51!\n", -51,
+       "len=6->"},
+      {"hexadecimal with a zero byte", {"owner-hex.dat", "/PS"}, "0x41004A7f", "", 4096,
+       "len=4->"},
+      {"70 characters, cut to 66", {"owner-long.dat", "/PS"}, seventy, "", 4096, "len=66->"},
+      {"malformed hexadecimal: no owner", {"owner.dat", "/PS"}, "0x5365637",
+       "Unable to Open File owner.dat - 51!\n", -51, "len=0->"},
+      {"empty: no owner", {"owner.dat", "/PS"}, "", "Unable to Open File owner.dat - 51!\n", -51,
+       "len=0->"},
+      {"the line's owner wins", {"owner.dat", "/PS", "/O=Secret"}, "wrong", "", 4096, "len=6->"},
+      {"even an empty one", {"owner.dat", "/O=", "/PS"}, "Secret",
+       "Unable to Open File owner.dat - 51!\n", -51, "len=0->"},
+      {"and a malformed one", {"owner.dat", "/PS", "/O"}, "Secret", "Unable to parse owner name.\n",
+       1, nullptr},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.environment = {"FILEPEEK_OWNER=" + c.variable};
+    Outcome o = RunFilepeek(c.arguments, options);
+    const std::string file = c.arguments[0];
+    EXPECT_EQ(o.out, c.status == 4096 ? Heading(file) + "Page Size: 4096\n\n" : "") << c.name;
+    EXPECT_EQ(o.err, c.err) << c.name;
+    EXPECT_EQ(o.status, Shell(c.status)) << c.name;
+    if (c.offered == nullptr) {
+      EXPECT_EQ(o.calls, "") << c.name;  // stopped before the engine was loaded
+    } else {
+      const std::string open = std::string("BTRCALL op=0 ") + c.offered;
+      EXPECT_EQ(o.calls.substr(0, open.size()), open) << c.name;
+    }
+  }
+}
+
+// A typed owner name is gone from the command line that others read by the
+// time the engine is called, and the Open still received it.
+TEST(Runs, TypedOwnerNameConcealedWhileTheEngineWorks) {
+  RunOptions options;
+  options.environment = {"STANDIN_LOG_COMMAND_LINE=1"};
+  Outcome o = RunFilepeek({"owner.dat", "/PS", "-o=Secret", "/O=Secret"}, options);
+  EXPECT_EQ(o.out, Heading("owner.dat") + "Page Size: 4096\n\n");
+  EXPECT_EQ(o.status, Shell(4096));
+  const size_t line = o.calls.find("\ncommand-line: ");
+  ASSERT_NE(line, std::string::npos) << o.calls;
+  const std::string commandLine = o.calls.substr(line + 1, o.calls.find('\n', line + 1) - line - 1);
+  EXPECT_NE(commandLine.find("owner.dat /PS -o=xxxxxx /O=xxxxxx"), std::string::npos) << commandLine;
+  EXPECT_EQ(commandLine.find("Secret"), std::string::npos) << commandLine;
+  EXPECT_EQ(o.calls.substr(0, o.calls.find('\n')), "BTRCALL op=0 len=6->0 key=0 keylen=255 status=0");
+}
+
 TEST(Runs, ValuesBeyondTheExitStatus) {
   const OutputCase cases[] = {
       {"2147483647 is printed, exit -1", {"counts.dat", "/RC"},
@@ -643,6 +707,32 @@ TEST(Trace, ShowsEveryCallAndTheStatDecision) {
 // The trace option, like the items, is matched on three characters: any
 // longer word switches it on, a shorter or other one, or its "-" form, does
 // not.
+// The trace shows the owner name's length, never the name, however it came.
+TEST(Trace, NeverShowsTheOwnerName) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int status;
+  } cases[] = {
+      {"from the variable", {"owner.dat", "/DE", "/PS"}, {"FILEPEEK_OWNER=Secret"}, 4096},
+      {"typed", {"owner.dat", "/DE", "/PS", "/O=Secret"}, {}, 4096},
+      {"wrong, from the variable", {"owner.dat", "/DE"}, {"FILEPEEK_OWNER=Secrets"}, -51},
+      {"in hexadecimal", {"owner.dat", "/DE", "/PS"}, {"FILEPEEK_OWNER=0x536563726574"}, 4096},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.environment = c.environment;
+    Outcome o = RunFilepeek(c.arguments, options);
+    EXPECT_EQ(o.status, Shell(c.status)) << c.name;
+    EXPECT_EQ(o.out.rfind("Op: 0, Buflen: ", 0), 0u) << c.name << "\n" << o.out;
+    for (const char* secret : {"Secret", "536563726574"}) {
+      EXPECT_EQ(o.out.find(secret), std::string::npos) << c.name << "\n" << o.out;
+      EXPECT_EQ(o.err.find(secret), std::string::npos) << c.name << "\n" << o.err;
+    }
+  }
+}
+
 TEST(Trace, OptionMatchedOnThreeCharacters) {
   const std::string report = Heading("extended.dat") + "Page Size: 4096\n\n";
   const std::string traced =

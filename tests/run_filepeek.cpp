@@ -84,11 +84,14 @@ Outcome RunFilepeek(const std::vector<std::string>& arguments, const RunOptions&
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "STANDIN_CALL_LOG=", 17) == 0) continue;
+    if (std::strncmp(*e, "FILEPEEK_OWNER=", 15) == 0) continue;
+    if (std::strncmp(*e, "STANDIN_LOG_COMMAND_LINE=", 25) == 0) continue;
     if (!options.libraryPath.empty() && std::strncmp(*e, "LD_LIBRARY_PATH=", 16) == 0) continue;
     environment.push_back(*e);
   }
   environment.push_back("STANDIN_CALL_LOG=" + logPath);
   if (!options.libraryPath.empty()) environment.push_back("LD_LIBRARY_PATH=" + options.libraryPath);
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -19,6 +19,10 @@ struct RunOptions {
   std::string libraryPath;
   // Run this copy of the program instead of the built one.
   std::string program;
+  // NAME=value settings added to the program's environment. FILEPEEK_OWNER
+  // and STANDIN_LOG_COMMAND_LINE reach it only from here, never from the
+  // environment the tests run in.
+  std::vector<std::string> environment;
 };
 
 // The built program, the folder of fixtures and the folder of the stand-in
