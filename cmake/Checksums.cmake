@@ -1,7 +1,7 @@
 # The checksum list of the packages, SHA256SUMS, written beside them: one
 # line "<SHA-256 in hexadecimal>  <file name>" for each package, sorted by
 # name, as `sha256sum -c` reads it. Whoever downloads a package checks it
-# with `sha256sum -c --ignore-missing SHA256SUMS` (README.md, Install).
+# with `sha256sum -c --ignore-missing SHA256SUMS` (README.md, Check a download).
 #
 # CPack runs this file after the packages of each of its generators, as the
 # last of CPACK_POST_BUILD_SCRIPTS (cmake/Packaging.cmake): after the .deb,

@@ -1,7 +1,7 @@
 #!/bin/sh
 # A signed release, made and checked with the throwaway keys of keys.sh: one
 # build of this source with signing settings, in a scratch folder, made as
-# README's "Make the packages" makes it, for one of
+# RELEASING.md's "Make the packages" makes it, for one of
 #   linux    the .deb, the .rpm (signed by the OpenPGP key) and the .tar.gz;
 #   i686     the 32-bit Windows .zip and .msi, Authenticode by the PEM pair;
 #   x86_64   the 64-bit Windows .zip, Authenticode by the PKCS#12 file, whose
