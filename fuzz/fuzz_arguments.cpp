@@ -62,8 +62,10 @@ void CheckConcealment(const Request& request, int argc, char** argv) {
   }
 }
 
-// The line keeps its length, and its blanks, quotes and backslashes where
-// they were, so that it splits into the same arguments.
+// The line keeps its length and its quotes and backslashes where they were;
+// what changes becomes 'x' (a blank too, inside quotes, as part of an owner
+// text: the unit tests hold the splitting to the runtime's rules), and
+// concealing it again changes nothing.
 void CheckCommandLineConcealment(const uint8_t* data, size_t size) {
   wchar_t* line = static_cast<wchar_t*>(std::malloc((size + 1) * sizeof(wchar_t)));
   wchar_t* original = static_cast<wchar_t*>(std::malloc((size + 1) * sizeof(wchar_t)));
@@ -74,9 +76,12 @@ void CheckCommandLineConcealment(const uint8_t* data, size_t size) {
   ConcealOwnerTextsInCommandLine(line);
   for (size_t i = 0; i <= length; ++i) {
     const wchar_t was = original[i];
-    const bool kept = was == 0 || was == L' ' || was == L'\t' || was == L'"' || was == L'\\';
+    const bool kept = was == 0 || was == L'"' || was == L'\\';
     if (line[i] != was && (kept || line[i] != L'x')) __builtin_trap();
   }
+  std::memcpy(original, line, (length + 1) * sizeof(wchar_t));
+  ConcealOwnerTextsInCommandLine(line);
+  if (std::memcmp(original, line, (length + 1) * sizeof(wchar_t)) != 0) __builtin_trap();
   std::free(line);
   std::free(original);
 }
