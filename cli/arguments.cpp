@@ -183,22 +183,20 @@ void ConcealOwnerTextsInCommandLine(wchar_t* line) {
     if (*c == 0) return;
     // One argument, from here to the first blank outside quotes. Its first
     // three characters as the runtime hands them to main tell an owner
-    // option; 2n backslashes before a quote are n, 2n+1 are n and the quote.
+    // option.
     wchar_t* const begin = c;
     wchar_t head[3] = {0, 0, 0};
     int headLength = 0;
     bool quoted = false;
     while (*c != 0 && (quoted || (*c != L' ' && *c != L'\t'))) {
       if (*c == L'\\') {
+        // 2n backslashes before a quote hand main n of them, 2n+1 hand it n
+        // and the quote, any other run all of them: at least one character,
+        // and none that "/O=" is made of, so one stands for them all.
         int backslashes = 0;
         for (; *c == L'\\'; ++c) ++backslashes;
-        const bool escapedQuote = *c == L'"' && backslashes % 2 == 1;
-        if (*c == L'"') backslashes /= 2;
-        for (; backslashes > 0 && headLength < 3; --backslashes) head[headLength++] = L'\\';
-        if (escapedQuote) {
-          if (headLength < 3) head[headLength++] = L'"';
-          ++c;
-        }
+        if (headLength < 3) head[headLength++] = L'\\';
+        if (*c == L'"' && backslashes % 2 == 1) ++c;
         continue;
       }
       if (*c == L'"') {

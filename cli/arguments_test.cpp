@@ -409,6 +409,11 @@ TEST(ConcealOwnerTexts, InAWindowsCommandLine) {
       {L"fp\tf.dat\t-O=tab\t/PS", L"fp\tf.dat\t-O=xxx\t/PS"},
       {L"fp /O=f.dat /O=Key", L"fp /O=f.dat /O=xxx"},             // the file name stays
       {L"fp f.dat /OPEN=x \\/O=x \"-\"o=Secret", L"fp f.dat /OPEN=x \\/O=x \"-\"o=xxxxxx"},
+      // A backslash or a quote handed to main among the first three
+      // characters: no owner option, whatever follows.
+      {L"fp f.dat /O\\=Secret \\\\/O=Secret", L"fp f.dat /O\\=Secret \\\\/O=Secret"},
+      {L"fp f.dat /\\\"O=Secret \"\"\"/O=Secret\"", L"fp f.dat /\\\"O=Secret \"\"\"/O=Secret\""},
+      {L"fp f.dat /\\\\\"O=Secret\" /O=Secret", L"fp f.dat /\\\\\"O=Secret\" /O=xxxxxx"},
       {L"fp f.dat /PS plain=word", L"fp f.dat /PS plain=word"},
       {L"fp", L"fp"},
       {L"", L""},
