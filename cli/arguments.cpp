@@ -95,6 +95,44 @@ void ReadItemOption(char* argument, Request* request) {
   if (ItemIsPerSegment(item)) request->segmentNumber = ParseSegmentNumber(argument + 3);
 }
 
+// The next character that the C runtime hands main from the argument at
+// *at, with *at moved past what it took; 0 at the argument's end (a blank
+// outside quotes, or the line's end), where *at stays. *quoted carries
+// whether the argument is inside quotes.
+wchar_t NextArgumentCharacter(wchar_t** at, bool* quoted) {
+  wchar_t* c = *at;
+  for (;;) {
+    if (*c == 0 || (!*quoted && (*c == L' ' || *c == L'\t'))) {
+      *at = c;
+      return 0;
+    }
+    if (*c == L'\\') {
+      // 2n backslashes before a quote hand main n of them, 2n+1 hand it n
+      // and the quote, any other run all of them: at least one character,
+      // and none that "/O=" is made of, so one stands for them all.
+      const wchar_t* const run = c;
+      while (*c == L'\\') ++c;
+      if (*c == L'"' && (c - run) % 2 == 1) ++c;
+      *at = c;
+      return L'\\';
+    }
+    if (*c == L'"') {
+      // Runtimes differ on whether "" inside quotes ends them; taking it
+      // as a quote in the text leaves the blanks inside them part of the
+      // argument, which conceals more rather than less.
+      if (*quoted && c[1] == L'"') {
+        *at = c + 2;
+        return L'"';
+      }
+      *quoted = !*quoted;
+      ++c;
+      continue;
+    }
+    *at = c + 1;
+    return *c;
+  }
+}
+
 }  // namespace
 
 bool ReadArguments(int argc, char** argv, const char* ownerVariable, Request* request) {
@@ -181,42 +219,17 @@ void ConcealOwnerTextsInCommandLine(wchar_t* line) {
   for (int argument = 1;; ++argument) {
     while (*c == L' ' || *c == L'\t') ++c;
     if (*c == 0) return;
-    // One argument, from here to the first blank outside quotes. Its first
-    // three characters as the runtime hands them to main tell an owner
-    // option.
+    // The argument's first three characters as main gets them tell an owner
+    // option; the rest are read only to find where it ends.
     wchar_t* const begin = c;
-    wchar_t head[3] = {0, 0, 0};
-    int headLength = 0;
     bool quoted = false;
-    while (*c != 0 && (quoted || (*c != L' ' && *c != L'\t'))) {
-      if (*c == L'\\') {
-        // 2n backslashes before a quote hand main n of them, 2n+1 hand it n
-        // and the quote, any other run all of them: at least one character,
-        // and none that "/O=" is made of, so one stands for them all.
-        int backslashes = 0;
-        for (; *c == L'\\'; ++c) ++backslashes;
-        if (headLength < 3) head[headLength++] = L'\\';
-        if (*c == L'"' && backslashes % 2 == 1) ++c;
-        continue;
-      }
-      if (*c == L'"') {
-        // Runtimes differ on whether "" inside quotes ends them; taking it
-        // as a quote in the text leaves the blanks inside them part of the
-        // argument, which conceals more rather than less.
-        if (quoted && c[1] == L'"') {
-          if (headLength < 3) head[headLength++] = L'"';
-          c += 2;
-          continue;
-        }
-        quoted = !quoted;
-        ++c;
-        continue;
-      }
-      if (headLength < 3) head[headLength++] = *c;
-      ++c;
+    const wchar_t first = NextArgumentCharacter(&c, &quoted);
+    const wchar_t second = NextArgumentCharacter(&c, &quoted);
+    const wchar_t third = NextArgumentCharacter(&c, &quoted);
+    while (NextArgumentCharacter(&c, &quoted) != 0) {
     }
-    const bool ownerOption = (head[0] == L'/' || head[0] == L'-') &&
-                             (head[1] == L'O' || head[1] == L'o') && head[2] == L'=';
+    const bool ownerOption =
+        (first == L'/' || first == L'-') && (second == L'O' || second == L'o') && third == L'=';
     if (!ownerOption || argument == 1) continue;
     // Everything after the "=" but the quotes and backslashes, which keep
     // the line's arguments where they were for whoever reads it.

@@ -414,6 +414,14 @@ TEST(ConcealOwnerTexts, InAWindowsCommandLine) {
       {L"fp f.dat /O\\=Secret \\\\/O=Secret", L"fp f.dat /O\\=Secret \\\\/O=Secret"},
       {L"fp f.dat /\\\"O=Secret \"\"\"/O=Secret\"", L"fp f.dat /\\\"O=Secret \"\"\"/O=Secret\""},
       {L"fp f.dat /\\\\\"O=Secret\" /O=Secret", L"fp f.dat /\\\\\"O=Secret\" /O=xxxxxx"},
+      {L"fp f.dat \"/O\"\"=Secret\" /O=Secret", L"fp f.dat \"/O\"\"=Secret\" /O=xxxxxx"},
+      // Where an argument ends: after a quote that three backslashes make
+      // part of the text, or a quote of its own; before a blank that an
+      // escaped quote leaves outside quotes; at the line's end.
+      {L"fp f.dat /O=a\\\\\\\"b c /PS", L"fp f.dat /O=x\\\\\\\"x c /PS"},
+      {L"fp f.dat \"/O=\"\"\" /PS", L"fp f.dat \"/O=\"\"\" /PS"},
+      {L"fp f.dat /O=Se\\\" /PS", L"fp f.dat /O=xx\\\" /PS"},
+      {L"fp f.dat /O=Secret\\", L"fp f.dat /O=xxxxxx\\"},
       {L"fp f.dat /PS plain=word", L"fp f.dat /PS plain=word"},
       {L"fp", L"fp"},
       {L"", L""},
@@ -423,6 +431,14 @@ TEST(ConcealOwnerTexts, InAWindowsCommandLine) {
     ConcealOwnerTextsInCommandLine(line.data());
     EXPECT_EQ(line, c.after);
   }
+  // What lies past the line's end is not the line's, even where it reads
+  // as an owner option after a file name.
+  wchar_t nameOnly[] = L"fp\0 f.dat /O=Secret";
+  wchar_t withFileName[] = L"fp f.dat\0 /O=Secret";
+  ConcealOwnerTextsInCommandLine(nameOnly);
+  ConcealOwnerTextsInCommandLine(withFileName);
+  EXPECT_EQ(std::wstring(nameOnly + 3), L" f.dat /O=Secret");
+  EXPECT_EQ(std::wstring(withFileName + 9), L" /O=Secret");
 }
 
 TEST(DecodeHexOwner, DecodesPairsAndRejectsTheRest) {
