@@ -88,7 +88,10 @@ case $heading in
   "* "???" "???" "[0-9][0-9]" "[0-9][0-9][0-9][0-9]" $contact - $version-1") ;;
   *) fail "the newest changelog entry is not version $version-1 signed by $contact: $heading" ;;
 esac
-first_line=$(awk '/^## / { sections++; next } sections == 1 && NF { print; exit }' "$changelog_md")
+# Its first line, as the rpm changelog carries it: a Markdown heading keeps
+# its words alone.
+first_line=$(awk '/^## / { sections++; next } sections == 1 && NF { print; exit }' "$changelog_md" |
+  sed 's/^#\{1,6\} //')
 [ "$(echo "$changes" | sed -n 2p)" = "$first_line" ] ||
   fail "the newest changelog entry does not begin with CHANGELOG.md's \"$first_line\": $changes"
 
