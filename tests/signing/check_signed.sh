@@ -127,6 +127,7 @@ trap stop_all EXIT
 start_server() {
   rm -rf "$scratch/tsa"
   mkdir -p "$scratch/tsa"
+  : >"$scratch/tsa/requests"
   timeout 900 python3 "$(dirname "$0")/timestamp_server.py" "$keys" "$scratch/tsa" "$1" &
   server=$!
   waited=0
