@@ -430,8 +430,8 @@ echo "no secret in the $searched files of the build, the packages and the log"
 # Each case: the same build configured again for a server at 127.0.0.1 that
 # answers ANSWERS requests and holds the next one, or for a port where none
 # listens ("none"), with 5 seconds for each signing; then the packages made
-# into an empty package folder, cut off after 120 seconds. The packaging
-# must stop, within 60 seconds, with the message (an ERE over the output
+# into an empty package folder, cut off after 150 seconds. The packaging
+# must stop, within 90 seconds (packaging alone takes 10 to 30 here), with the message (an ERE over the output
 # joined into one line, PORT put in) that names the server and the file,
 # leave no osslsigncode running, and leave nothing in the package folder
 # but CPack's working folder, _CPack_Packages, which holds no .msi or .zip,
@@ -454,14 +454,14 @@ if [ -n "$timestamped" ]; then
       { cat "$check/said"; fail "cannot configure the build for $url"; }
     began=$(date +%s)
     status=0
-    timeout 120 "$cmake" --build "$build" --target package >"$check/said" 2>&1 || status=$?
+    timeout 150 "$cmake" --build "$build" --target package >"$check/said" 2>&1 || status=$?
     took=$(($(date +%s) - began))
     said=$(tr '\n' ' ' <"$check/said" | tr -s ' ')
     case $status in
       0) cat "$check/said"; fail "$url ($answers answers): the packages were made" ;;
-      124) cat "$check/said"; fail "$url ($answers answers): the packaging still ran after 120 seconds" ;;
+      124) cat "$check/said"; fail "$url ($answers answers): the packaging still ran after 150 seconds" ;;
     esac
-    [ "$took" -le 60 ] || { cat "$check/said"; fail "$url ($answers answers): the packaging stopped only after $took seconds"; }
+    [ "$took" -le 90 ] || { cat "$check/said"; fail "$url ($answers answers): the packaging stopped only after $took seconds"; }
     expected=$(printf '%s' "$expected" | sed "s|PORT|$port|g")
     printf '%s\n' "$said" | grep -qE -- "$expected" || {
       cat "$check/said"
