@@ -134,13 +134,20 @@ if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_TEMPORARY_DIRECTORY)
   # Signed with Authenticode where the publisher gave a certificate
   # (cmake/Signing.cmake), once it is complete: msibuild's changes come
   # before, or they would break the signature. The program in it is signed
-  # already, by the install CPack made it from.
+  # already, by the install CPack made it from. An .msi that cannot be signed
+  # is removed, and so is the .zip in CPack's working folder (CPACK_PACKAGE_FILES):
+  # CPack runs the next scripts after a script's error all the same, and
+  # copies the .zip into the package folder before it stops, so the run
+  # would leave it there without its .msi. Without it, CPack stops at the
+  # copy, and nothing of the run is left beside the packages.
   if(CPACK_FILEPEEK_SIGN_CERTIFICATE)
     include(${CMAKE_CURRENT_LIST_DIR}/Sign.cmake)
     filepeek_sign_authenticode(
       ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi
       ${CPACK_FILEPEEK_OSSLSIGNCODE} ${CPACK_FILEPEEK_SH} ${CPACK_FILEPEEK_SIGN_CERTIFICATE}
-      "${CPACK_FILEPEEK_SIGN_KEY}" "${CPACK_FILEPEEK_SIGN_TIMESTAMP_URL}")
+      "${CPACK_FILEPEEK_SIGN_KEY}" "${CPACK_FILEPEEK_SIGN_TIMESTAMP_URL}"
+      "${CPACK_FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}" "${CPACK_FILEPEEK_TIMEOUT}"
+      ${CPACK_PACKAGE_FILES})
   endif()
   # A package of this run as much as the .zip: the checksum list
   # (cmake/Checksums.cmake, run next) names it too.

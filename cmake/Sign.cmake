@@ -14,19 +14,33 @@
 # publisher's gpg-agent, which holds the OpenPGP key's passphrase or asks for
 # it itself (pinentry).
 
-# filepeek_sign_authenticode(FILE OSSLSIGNCODE SH CERTIFICATE KEY TIMESTAMP-URL)
+# filepeek_sign_authenticode(FILE OSSLSIGNCODE SH CERTIFICATE KEY TIMESTAMP-URL
+#                            TIMESTAMP-SECONDS TIMEOUT [ALSO-REMOVED...])
 # Signs FILE in place (a PE program or an MSI) with SHA-256, under the name
 # filepeek, which Windows shows in the prompts for elevation and downloads.
 # KEY empty: CERTIFICATE is a PKCS#12 file holding the key as well.
-# TIMESTAMP-URL empty: no counter-signature from a time-stamp server.
-function(filepeek_sign_authenticode file osslsigncode sh certificate key timestamp)
+# TIMESTAMP-URL empty: no counter-signature from a time-stamp server. Set,
+# osslsigncode is given TIMESTAMP-SECONDS by TIMEOUT (coreutils' timeout):
+# it waits for a server that accepts the connection and never answers as
+# long as the connection stays open, so it is stopped then, and the build
+# stops, naming the server. (execute_process's own TIMEOUT would stop the
+# shell below and leave osslsigncode waiting.)
+# A FILE that cannot be signed is removed, so that no unsigned file is left
+# where the signed one belongs: in the install tree, or beside the packages;
+# so are the ALSO-REMOVED files, which the caller names as made for the same
+# release.
+function(filepeek_sign_authenticode file osslsigncode sh certificate key timestamp seconds
+    timeout)
   if(key)
     set(_credentials -certs ${certificate} -key ${key})
   else()
     set(_credentials -pkcs12 ${certificate})
   endif()
+  set(_bound "")
   if(timestamp)
     list(APPEND _credentials -ts ${timestamp})
+    # 124: the time was up; 137: killed 5 seconds later, not having ended.
+    set(_bound ${timeout} --kill-after=5 ${seconds})
   endif()
   if(DEFINED ENV{FILEPEEK_SIGN_PASSWORD})
     # "-" reads the password from standard input, which printf, a builtin of
@@ -37,11 +51,23 @@ function(filepeek_sign_authenticode file osslsigncode sh certificate key timesta
   file(REMOVE ${_signed})
   execute_process(
     COMMAND ${sh} -c "printf '%s' \"\${FILEPEEK_SIGN_PASSWORD-}\" | exec \"\$0\" \"\$@\""
-      ${osslsigncode} sign -h sha256 -n filepeek ${_credentials} -in ${file} -out ${_signed}
+      ${_bound} ${osslsigncode} sign -h sha256 -n filepeek ${_credentials} -in ${file}
+      -out ${_signed}
     OUTPUT_VARIABLE _said ERROR_VARIABLE _said RESULT_VARIABLE _status)
   if(NOT _status EQUAL 0 OR NOT EXISTS ${_signed})
-    file(REMOVE ${_signed})
-    message(FATAL_ERROR "osslsigncode cannot sign ${file} (status ${_status}):\n${_said}"
+    file(REMOVE ${_signed} ${file} ${ARGN})
+    if(timestamp AND (_status EQUAL 124 OR _status EQUAL 137))
+      message(FATAL_ERROR "The time-stamp server ${timestamp} (FILEPEEK_SIGN_TIMESTAMP_URL) "
+        "did not answer within ${seconds} seconds (FILEPEEK_SIGN_TIMESTAMP_TIMEOUT): "
+        "${file} is not signed, and has been removed. Try again, or name another "
+        "server.\n${_said}")
+    elseif(timestamp AND _said MATCHES "[Tt]imestamping failed")
+      message(FATAL_ERROR "The time-stamp server ${timestamp} (FILEPEEK_SIGN_TIMESTAMP_URL) "
+        "gave no time stamp: ${file} is not signed, and has been removed. osslsigncode "
+        "said:\n${_said}")
+    endif()
+    message(FATAL_ERROR "osslsigncode cannot sign ${file} (status ${_status}), which has "
+      "been removed:\n${_said}"
       "Is FILEPEEK_SIGN_PASSWORD set to the key's password in the environment "
       "of the build?")
   endif()

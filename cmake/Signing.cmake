@@ -11,6 +11,10 @@
 #                                 counter-signs each Authenticode signature, so
 #                                 that it stays valid after the certificate
 #                                 expires
+#   FILEPEEK_SIGN_TIMESTAMP_TIMEOUT the seconds that each signing with a time
+#                                 stamp is given (60): a server that does not
+#                                 answer by then stops the packaging, naming
+#                                 it, with the unsigned file removed
 #   FILEPEEK_SIGN_OPENPGP_KEY     an OpenPGP key (user id or fingerprint) in the
 #                                 publisher's own keyring (GNUPGHOME, or
 #                                 ~/.gnupg)
@@ -37,6 +41,8 @@ set(FILEPEEK_SIGN_KEY "" CACHE FILEPATH
   "Private key (PEM) of the PEM certificate FILEPEEK_SIGN_CERTIFICATE; empty with a PKCS#12 file")
 set(FILEPEEK_SIGN_TIMESTAMP_URL "" CACHE STRING
   "RFC 3161 time-stamp server that counter-signs the Authenticode signatures; empty: none")
+set(FILEPEEK_SIGN_TIMESTAMP_TIMEOUT 60 CACHE STRING
+  "Seconds that each Authenticode signing with a time stamp is given, the server's answer included")
 set(FILEPEEK_SIGN_OPENPGP_KEY "" CACHE STRING
   "OpenPGP key (user id or fingerprint) in the publisher's keyring that signs the .rpm and SHA256SUMS; empty: none")
 
@@ -99,24 +105,37 @@ if(FILEPEEK_SIGN_CERTIFICATE)
     message(FATAL_ERROR "FILEPEEK_SIGN_TIMESTAMP_URL is \"${FILEPEEK_SIGN_TIMESTAMP_URL}\": "
       "an RFC 3161 time-stamp server's http:// or https:// address was expected")
   endif()
+  if(FILEPEEK_SIGN_TIMESTAMP_URL AND NOT FILEPEEK_SIGN_TIMESTAMP_TIMEOUT MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "FILEPEEK_SIGN_TIMESTAMP_TIMEOUT is \"${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}\": "
+      "a whole number of seconds, 1 or more, was expected")
+  endif()
 
   if(WIN32)
     filepeek_signing_tool(FILEPEEK_OSSLSIGNCODE osslsigncode osslsigncode
       "Authenticode signing (FILEPEEK_SIGN_CERTIFICATE)")
     # Hands osslsigncode the password on its standard input (cmake/Sign.cmake).
     filepeek_signing_tool(FILEPEEK_SH sh dash "Authenticode signing (FILEPEEK_SIGN_CERTIFICATE)")
+    # Bounds the signing's wait for the time-stamp server (cmake/Sign.cmake).
+    if(FILEPEEK_SIGN_TIMESTAMP_URL)
+      filepeek_signing_tool(FILEPEEK_TIMEOUT timeout coreutils
+        "A time stamp (FILEPEEK_SIGN_TIMESTAMP_URL)")
+    else()
+      set(FILEPEEK_TIMEOUT "")
+    endif()
     # After the install's strip, which would drop a signature made before it:
     # every install, and so every package, holds the signed program.
     install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/Sign.cmake\")
 filepeek_sign_authenticode(\"${_installed_program}\" \"${FILEPEEK_OSSLSIGNCODE}\"
   \"${FILEPEEK_SH}\" \"${FILEPEEK_SIGN_CERTIFICATE}\" \"${FILEPEEK_SIGN_KEY}\"
-  \"${FILEPEEK_SIGN_TIMESTAMP_URL}\")")
+  \"${FILEPEEK_SIGN_TIMESTAMP_URL}\" \"${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}\" \"${FILEPEEK_TIMEOUT}\")")
     # The MSI (cmake/Msi.cmake).
     set(CPACK_FILEPEEK_OSSLSIGNCODE ${FILEPEEK_OSSLSIGNCODE})
     set(CPACK_FILEPEEK_SH ${FILEPEEK_SH})
     set(CPACK_FILEPEEK_SIGN_CERTIFICATE ${FILEPEEK_SIGN_CERTIFICATE})
     set(CPACK_FILEPEEK_SIGN_KEY "${FILEPEEK_SIGN_KEY}")
     set(CPACK_FILEPEEK_SIGN_TIMESTAMP_URL "${FILEPEEK_SIGN_TIMESTAMP_URL}")
+    set(CPACK_FILEPEEK_SIGN_TIMESTAMP_TIMEOUT "${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}")
+    set(CPACK_FILEPEEK_TIMEOUT "${FILEPEEK_TIMEOUT}")
     message(STATUS "Signing: filepeek.exe and the MSI with Authenticode (${FILEPEEK_SIGN_CERTIFICATE})")
   else()
     message(STATUS "Signing: FILEPEEK_SIGN_CERTIFICATE signs nothing in this build, "

@@ -8,6 +8,11 @@
 #                      the .msi and SHA256SUMS.asc, by the PEM pair;
 #   signing-x86_64     a signed 64-bit Windows build: the program and the
 #                      .zip, by the PKCS#12 file and its password;
+#   signing-i686-timestamp  as signing-i686, with FILEPEEK_SIGN_TIMESTAMP_URL
+#                      naming the tests' own time-stamp server on 127.0.0.1:
+#                      the time stamps verify; and servers that do not
+#                      answer stop the packaging in bounded time, leaving
+#                      nothing in the package folder;
 # each checked as check_signed.sh says, each a build of its own in
 # build/signing-tests/<kind>/ with the tests left out. Then the signed
 # programs run through the Windows leg's Wine runs, as the unsigned ones do
@@ -56,16 +61,21 @@ function(filepeek_signing_test kind unsigned leg)
       ${_signing_keys} ${_signing_scratch}/${kind} "${unsigned}" "${leg}"
       ${_signing_build_type} ${FILEPEEK_HARDEN} "${FILEPEEK_PACKAGE_CONTACT}"
       ${CMAKE_CPACK_COMMAND})
+  # Bounded: a build of its own and its checks take a minute or two here.
   set_tests_properties(signing-${kind} PROPERTIES
     FIXTURES_REQUIRED "filepeek_signing_keys;${ARGN}"
     FIXTURES_SETUP filepeek_signed_${kind}
-    SKIP_RETURN_CODE 77)
+    SKIP_RETURN_CODE 77 TIMEOUT 900)
 endfunction()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   filepeek_signing_test(linux ${CPACK_PACKAGE_DIRECTORY} "" filepeek_packages)
 endif()
 filepeek_signing_test(i686 ${_filepeek_scratch}/zip/packages "${_signing_leg_i686}"
+  filepeek_windows_packages)
+# As i686, with the tests' own time-stamp server (timestamp_server.py), and
+# servers that do not answer.
+filepeek_signing_test(i686-timestamp ${_filepeek_scratch}/zip/packages "${_signing_leg_i686}"
   filepeek_windows_packages)
 filepeek_signing_test(x86_64 "" "${_signing_leg_x86_64}")
 # Its cpack brings the Windows leg's 64-bit build up to date first.

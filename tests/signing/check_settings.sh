@@ -36,7 +36,8 @@ configure() {
   shift
   status=0
   "$cmake" -S "$source" -B "$folder" -DFILEPEEK_BUILD_TESTS=OFF \
-    -U 'FILEPEEK_SIGN_*' -UFILEPEEK_OSSLSIGNCODE -UFILEPEEK_GPG -UFILEPEEK_RPMSIGN "$@" \
+    -U 'FILEPEEK_SIGN_*' -UFILEPEEK_OSSLSIGNCODE -UFILEPEEK_GPG -UFILEPEEK_RPMSIGN -UFILEPEEK_TIMEOUT \
+    "$@" \
     >"$scratch/said" 2>&1 || status=$?
 }
 
@@ -45,10 +46,10 @@ configure() {
 linux=$scratch/linux
 configure "$linux"
 [ "$status" = 0 ] || { cat "$scratch/said"; fail "the build without signing settings is not configured"; }
-if grep -E '^FILEPEEK_(OSSLSIGNCODE|GPG|RPMSIGN|SH):' "$linux/CMakeCache.txt"; then
+if grep -E '^FILEPEEK_(OSSLSIGNCODE|GPG|RPMSIGN|SH|TIMEOUT):' "$linux/CMakeCache.txt"; then
   fail "without signing settings, a signing tool was looked for (above)"
 fi
-if grep -E 'CPACK_FILEPEEK_(SIGN|OSSLSIGNCODE|GPG|RPMSIGN|OPENPGP)|Sign[A-Za-z]*\.cmake' \
+if grep -E 'CPACK_FILEPEEK_(SIGN|OSSLSIGNCODE|GPG|RPMSIGN|OPENPGP|TIMEOUT)|Sign[A-Za-z]*\.cmake' \
     "$linux/CPackConfig.cmake"; then
   fail "without signing settings, the CPack configuration signs (above)"
 fi
@@ -93,6 +94,8 @@ FILEPEEK_SIGN_KEY is set, FILEPEEK_SIGN_CERTIFICATE is not|-DFILEPEEK_SIGN_KEY=K
 holds no PEM certificate, yet FILEPEEK_SIGN_KEY is set|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.p12 -DFILEPEEK_SIGN_KEY=KEYS/code-signing.key
 FILEPEEK_SIGN_TIMESTAMP_URL is set, FILEPEEK_SIGN_CERTIFICATE is not|-DFILEPEEK_SIGN_TIMESTAMP_URL=http://timestamp.invalid/
 FILEPEEK_SIGN_TIMESTAMP_URL is "timestamp.invalid": an RFC 3161 time-stamp server's http:// or https:// address|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.p12 -DFILEPEEK_SIGN_TIMESTAMP_URL=timestamp.invalid
+FILEPEEK_SIGN_TIMESTAMP_TIMEOUT is "0": a whole number of seconds, 1 or more|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.p12 -DFILEPEEK_SIGN_TIMESTAMP_URL=http://timestamp.invalid/ -DFILEPEEK_SIGN_TIMESTAMP_TIMEOUT=0
+FILEPEEK_SIGN_TIMESTAMP_TIMEOUT is "1m": a whole number of seconds, 1 or more|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.p12 -DFILEPEEK_SIGN_TIMESTAMP_URL=http://timestamp.invalid/ -DFILEPEEK_SIGN_TIMESTAMP_TIMEOUT=1m
 FILEPEEK_SIGN_OPENPGP_KEY is "nobody@filepeek.invalid", and the keyring \(GNUPGHOME, [^ ]*/gnupg\) holds no secret key|-DFILEPEEK_SIGN_OPENPGP_KEY=nobody@filepeek.invalid
 OpenPGP signing \(FILEPEEK_SIGN_OPENPGP_KEY\) needs gpg, which is not installed. To install it: apt-get install gnupg|-DFILEPEEK_SIGN_OPENPGP_KEY=FINGERPRINT -DFILEPEEK_GPG=MISSING/gpg
 CASES
@@ -111,6 +114,13 @@ if [ -n "$windows" ]; then
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-i686.cmake" \
     -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.p12" \
     -DFILEPEEK_OSSLSIGNCODE="$missing/osslsigncode"
+  # and timeout (coreutils), which bounds the wait for the time-stamp server.
+  expect_stop "$scratch/win32" \
+    "A time stamp \(FILEPEEK_SIGN_TIMESTAMP_URL\) needs timeout, which is not installed. To install it: apt-get install coreutils" \
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-i686.cmake" \
+    -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.p12" \
+    -DFILEPEEK_SIGN_TIMESTAMP_URL=http://timestamp.invalid/ \
+    -DFILEPEEK_TIMEOUT="$missing/timeout"
 fi
 
 # --- A password given as a setting is not kept ------------------------------------

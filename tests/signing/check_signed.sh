@@ -7,10 +7,17 @@
 #   x86_64   the 64-bit Windows .zip, Authenticode by the PKCS#12 file, whose
 #            password is given in FILEPEEK_SIGN_PASSWORD when the packages
 #            are made (and not when the build is configured);
+#   i686-timestamp
+#            as i686, each Authenticode signature counter-signed by the
+#            tests' own time-stamp server (timestamp_server.py, with the
+#            throwaway time-stamping certificate) on 127.0.0.1, which
+#            FILEPEEK_SIGN_TIMESTAMP_URL names;
 # each with SHA256SUMS.asc by the OpenPGP key. Then:
 #   - every signature verifies against the throwaway keys alone: the
 #     program in the .zip and in the .msi (the same bytes), the .msi
-#     (osslsigncode verify, trusting the throwaway CA), the .rpm (rpmkeys -K
+#     (osslsigncode verify, trusting the throwaway CA; for i686-timestamp
+#     trusting it for the time stamps too, which must be there and verify),
+#     the .rpm (rpmkeys -K
 #     with a scratch rpm database: refused before the public key is
 #     imported, "digests signatures OK" after), SHA256SUMS.asc (gpg --verify
 #     in a scratch keyring holding only the public key);
@@ -22,14 +29,20 @@
 #   - neither the PKCS#12 file's password, the OpenPGP key's passphrase nor
 #     the private keys' bytes (as text or as bytes) are anywhere in the build
 #     folder, the packages or the output of the configuration, the build and
-#     cpack.
+#     cpack;
+#   - i686-timestamp: a time-stamp server that does not answer (one that
+#     holds the request, at the program and then at the .msi, and a port
+#     where none listens) stops the packaging within its bound
+#     (FILEPEEK_SIGN_TIMESTAMP_TIMEOUT), with a message naming the server,
+#     no osslsigncode left running, and nothing in the package folder.
 # The Windows programs, signed, are put beside the stand-ins in
 # SCRATCH/programs, where the Windows leg's Wine runs find them
-# (cmake/SigningTests.cmake).
+# (cmake/SigningTests.cmake). The time-stamp server lives no longer than
+# this check: it is stopped when the check ends, and bounded by timeout.
 # Usage: check_signed.sh KIND SOURCE CMAKE KEYS SCRATCH UNSIGNED-PACKAGES
 #          LEG-BUILD BUILD-TYPE HARDEN CONTACT CPACK
-# UNSIGNED-PACKAGES: for linux the main build's packages; for i686 the .zip
-# and .msi of the Windows leg's 32-bit build; for x86_64 empty (cpack makes
+# UNSIGNED-PACKAGES: for linux the main build's packages; for i686 and
+# i686-timestamp the .zip and .msi of the Windows leg's 32-bit build; for x86_64 empty (cpack makes
 # the .zip of the Windows leg's 64-bit build, LEG-BUILD). An empty LEG-BUILD
 # for a Windows KIND means the Windows leg is off or cannot run here.
 # Nothing is written outside SCRATCH but the throwaway keyring (its agent's
@@ -52,18 +65,22 @@ cpack=$2
 
 # A run that is skipped or fails leaves no signed programs for the Wine runs.
 rm -rf "$scratch"
+# The build's system, and whether its signatures carry time stamps.
+timestamped=
 case $kind in
-  linux) ;;
-  i686|x86_64) [ -n "$leg" ] || no_windows_build ;;
+  linux) arch=linux ;;
+  i686|x86_64) arch=$kind ;;
+  i686-timestamp) arch=i686 timestamped=yes ;;
   *) fail "unknown kind $kind" ;;
 esac
+[ "$arch" = linux ] || [ -n "$leg" ] || no_windows_build
 
 # What the signing and the checks need, each a Debian package.
 for tool in openssl:openssl gpg:gnupg gpgconf:gnupg; do
   command -v "${tool%%:*}" >/dev/null || skip_without "${tool%%:*}" "sign and check the packages" \
     "the signed release is not checked" "apt-get install ${tool#*:}"
 done
-if [ "$kind" = linux ]; then
+if [ "$arch" = linux ]; then
   for tool in rpmbuild rpmsign rpmkeys; do
     command -v "$tool" >/dev/null || skip_without "$tool" "sign and check the .rpm" \
       "the signed release is not checked" "apt-get install rpm"
@@ -73,10 +90,16 @@ else
     "sign and check the Windows programs and the MSI" "the signed release is not checked" \
     "apt-get install osslsigncode"
 fi
-if [ "$kind" = i686 ]; then
+if [ "$arch" = i686 ]; then
   for tool in wixl:wixl msibuild:msitools msiextract:msitools msiinfo:msitools faketime:faketime; do
     command -v "${tool%%:*}" >/dev/null || skip_without "${tool%%:*}" "make and check the signed MSI" \
       "the signed release is not checked" "apt-get install ${tool#*:}"
+  done
+fi
+if [ -n "$timestamped" ]; then
+  for tool in python3:python3 timeout:coreutils; do
+    command -v "${tool%%:*}" >/dev/null || skip_without "${tool%%:*}" \
+      "run the time-stamp server" "the time stamps are not checked" "apt-get install ${tool#*:}"
   done
 fi
 [ -s "$keys/openpgp-fingerprint" ] || fail "no throwaway keys in $keys: signing-keys makes them"
@@ -86,12 +109,49 @@ mkdir -p "$scratch" || fail "cannot make $scratch"
 build=$scratch/build
 log=$scratch/log
 
+# Whatever this check started is stopped when it ends: the time-stamp
+# server, and the gpg-agent of the verifying keyring (below).
+server=
+verifier=
+stop_all() {
+  [ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
+  server=
+  [ -z "$verifier" ] || GNUPGHOME="$verifier" gpgconf --kill all 2>/dev/null
+}
+trap stop_all EXIT
+
+# start_server ANSWERS: the tests' time-stamp server on 127.0.0.1, answering
+# ANSWERS requests ("all": every one) and holding those past them, for at
+# most 15 minutes; its port in $port, its requests logged in
+# $scratch/tsa/requests.
+start_server() {
+  rm -rf "$scratch/tsa"
+  mkdir -p "$scratch/tsa"
+  : >"$scratch/tsa/requests"
+  timeout 900 python3 "$(dirname "$0")/timestamp_server.py" "$keys" "$scratch/tsa" "$1" &
+  server=$!
+  waited=0
+  until [ -s "$scratch/tsa/port" ]; do
+    kill -0 "$server" 2>/dev/null || fail "the time-stamp server did not start"
+    [ "$waited" -lt 100 ] || fail "the time-stamp server did not listen within 10 seconds"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  port=$(cat "$scratch/tsa/port")
+}
+# stop_server: the server stopped, and its port left listening to none.
+stop_server() {
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=
+}
+
 # --- The signed build ----------------------------------------------------------
 
 set -- -DCMAKE_BUILD_TYPE="$build_type" -DFILEPEEK_HARDEN="$harden" \
   -DFILEPEEK_BUILD_TESTS=OFF -DFILEPEEK_PACKAGE_CONTACT="$contact" \
   -DFILEPEEK_SIGN_OPENPGP_KEY="$fingerprint"
-case $kind in
+case $arch in
   i686) set -- "$@" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-i686.cmake" \
     -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.pem" \
     -DFILEPEEK_SIGN_KEY="$keys/code-signing.key" ;;
@@ -108,10 +168,15 @@ unset FILEPEEK_SIGN_PASSWORD
 # The OpenPGP key's passphrase with the agent (again: it may have been
 # restarted since the keys were made).
 sh "$(dirname "$0")/keys.sh" unlock "$keys" || exit 1
+if [ -n "$timestamped" ]; then
+  start_server all
+  timestamp_url=http://127.0.0.1:$port/
+  set -- "$@" -DFILEPEEK_SIGN_TIMESTAMP_URL="$timestamp_url"
+fi
 "$cmake" -S "$source" -B "$build" "$@" >"$log" 2>&1 ||
   { cat "$log"; fail "the signed build cannot be configured"; }
 "$cmake" --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; fail "the signed build failed"; }
-if [ "$kind" = x86_64 ]; then
+if [ "$arch" = x86_64 ]; then
   FILEPEEK_SIGN_PASSWORD=$(cat "$keys/p12-password") "$cmake" --build "$build" --target package \
     >>"$log" 2>&1 || { cat "$log"; fail "the signed packages cannot be made"; }
 else
@@ -121,6 +186,17 @@ fi
 packages=$build/packages
 echo "made, signed:"
 ls -l "$packages"
+if [ -n "$timestamped" ]; then
+  stop_server
+  # One time stamp for the program (one install, for the .zip and the .msi)
+  # and one for the .msi.
+  answered=$(grep -c '^answered$' "$scratch/tsa/requests")
+  if [ "$answered" != 2 ] || [ "$(wc -l <"$scratch/tsa/requests")" != 2 ]; then
+    cat "$scratch/tsa/requests"
+    fail "the time-stamp server answered $answered requests, not the program's and the .msi's"
+  fi
+  echo "the time-stamp server answered the program's and the .msi's requests"
+fi
 # Nothing in the home folder: no keyring, no ~/.rpmmacros; only the rpm
 # database that rpmbuild opens itself (as it does unsigned).
 written=$(cd "$HOME" && find . -mindepth 1 -maxdepth 1 ! -name .rpmdb)
@@ -147,17 +223,33 @@ offset_of() {
 }
 
 # authenticode_verifies FILE WHAT; authenticode_refused FILE WHAT
+# For i686-timestamp, the signature's time stamp must be there, by the
+# throwaway time-stamp authority, and verify against the throwaway CA.
+verify_options="-CAfile $keys/ca.pem"
+[ -z "$timestamped" ] || verify_options="$verify_options -TSA-CAfile $keys/ca.pem"
 authenticode_verifies() {
-  osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" >"$check/said" 2>&1 ||
+  # shellcheck disable=SC2086
+  osslsigncode verify $verify_options -in "$1" >"$check/said" 2>&1 ||
     { cat "$check/said"; fail "$2: its Authenticode signature does not verify"; }
   grep -q 'Message digest algorithm  *: SHA256' "$check/said" ||
     { cat "$check/said"; fail "$2: not signed with SHA-256"; }
   grep -q 'Subject: /CN=filepeek throwaway test publisher' "$check/said" ||
     { cat "$check/said"; fail "$2: not signed by the throwaway publisher"; }
-  echo "$2: Authenticode signature verified"
+  if [ -n "$timestamped" ]; then
+    for expected in '^Countersignatures:' '^[[:space:]]*Timestamp time: ' \
+        '^[[:space:]]*Subject: /CN=filepeek throwaway test time-stamp authority$' \
+        '^Timestamp Server Signature verification: ok$'; do
+      grep -q -- "$expected" "$check/said" ||
+        { cat "$check/said"; fail "$2: no time stamp by the throwaway authority that verifies (no line \"$expected\")"; }
+    done
+    echo "$2: Authenticode signature and its time stamp verified"
+  else
+    echo "$2: Authenticode signature verified"
+  fi
 }
 authenticode_refused() {
-  if osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" >"$check/said" 2>&1; then
+  # shellcheck disable=SC2086
+  if osslsigncode verify $verify_options -in "$1" >"$check/said" 2>&1; then
     cat "$check/said"
     fail "$2 with a byte changed still verifies"
   fi
@@ -174,8 +266,8 @@ authenticode_tampered() {
 # key alone, as a user's does after importing it.
 verifier=$scratch/verifier-gnupg
 mkdir -m 700 "$verifier" || fail "cannot make $verifier"
-# gpg starts an agent for that keyring too: stopped when this check ends.
-trap 'GNUPGHOME="$verifier" gpgconf --kill all 2>/dev/null' EXIT
+# gpg starts an agent for that keyring too: stopped when this check ends
+# (stop_all).
 GNUPGHOME=$verifier gpg --batch --import "$keys/openpgp-public.asc" >"$check/said" 2>&1 ||
   { cat "$check/said"; fail "gpg cannot import the public key"; }
 expect_checksums "$packages"
@@ -197,7 +289,7 @@ echo "SHA256SUMS with a byte changed: refused"
 
 version=$(sed -n 's/^project(filepeek VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in $source/CMakeLists.txt"
-if [ "$kind" = linux ]; then
+if [ "$arch" = linux ]; then
   rpm=$(rpm_file "$packages" "$version") || exit 1
   rpmdb=$scratch/rpmdb
   mkdir -p "$rpmdb"
@@ -226,7 +318,7 @@ if [ "$kind" = linux ]; then
 else
   # The program as CPack installed it, signed, for the .zip and the .msi
   # alike (each install signs it anew, at its own time).
-  if [ "$kind" = i686 ]; then
+  if [ "$arch" = i686 ]; then
     system=win32
   else
     system=win64
@@ -237,7 +329,7 @@ else
   program=$check/zip/filepeek-$version-$system/filepeek.exe
   authenticode_verifies "$program" "filepeek.exe ($kind) in $zip"
   authenticode_tampered "$program" "filepeek.exe ($kind)" "Unable to Open File"
-  if [ "$kind" = i686 ]; then
+  if [ "$arch" = i686 ]; then
     msi=$packages/filepeek-$version-x86.msi
     authenticode_verifies "$msi" "$msi"
     authenticode_tampered "$msi" "$msi" "DF04C10E-4B54-4C2C-9725-B061D75FC7C4"
@@ -258,7 +350,7 @@ fi
 
 # --- Each signed package is the unsigned one plus signatures ----------------------
 
-if [ "$kind" = x86_64 ]; then
+if [ "$arch" = x86_64 ]; then
   unsigned=$scratch/unsigned
   "$cpack" --config "$leg/CPackConfig.cmake" -B "$unsigned" >"$check/said" 2>&1 ||
     { cat "$check/said"; fail "cpack cannot make the unsigned 64-bit .zip"; }
@@ -275,7 +367,7 @@ compare "$packages" "$unsigned" ||
 mkdir -p "$check/changed"
 cp "$unsigned"/*.deb "$unsigned"/*.rpm "$unsigned"/*.tar.gz "$unsigned"/*.zip "$unsigned"/*.msi \
   "$check/changed/" 2>/dev/null
-if [ "$kind" = linux ]; then
+if [ "$arch" = linux ]; then
   changed=$(ls "$check/changed"/*.tar.gz)
   flip_byte "$changed" 40
 else
@@ -332,4 +424,74 @@ while IFS= read -r file; do
 done <"$secrets/files"
 rm -rf "$secrets"
 echo "no secret in the $searched files of the build, the packages and the log"
+
+# --- A time-stamp server that does not answer --------------------------------------
+
+# Each case: the same build configured again for a server at 127.0.0.1 that
+# answers ANSWERS requests and holds the next one, or for a port where none
+# listens ("none"), with 5 seconds for each signing; then the packages made
+# into an empty package folder, cut off after 150 seconds. The packaging
+# must stop, within 90 seconds (packaging alone takes 10 to 30 here), with the message (an ERE over the output
+# joined into one line, PORT put in) that names the server and the file,
+# leave no osslsigncode running, and leave nothing in the package folder
+# but CPack's working folder, _CPack_Packages, which holds no .msi or .zip,
+# and no program that is not signed with its time stamp. The
+# server's requests must be REQUESTS; WHAT says what the case is.
+if [ -n "$timestamped" ]; then
+  while IFS='|' read -r answers requests what expected; do
+    [ -n "$answers" ] || continue
+    if [ "$answers" = none ]; then
+      # A port that was just a server's, and now listens to none.
+      start_server 0
+      stop_server
+    else
+      start_server "$answers"
+    fi
+    url=http://127.0.0.1:$port/
+    rm -rf "$packages"
+    "$cmake" -S "$source" -B "$build" -DFILEPEEK_SIGN_TIMESTAMP_URL="$url" \
+      -DFILEPEEK_SIGN_TIMESTAMP_TIMEOUT=5 >"$check/said" 2>&1 ||
+      { cat "$check/said"; fail "cannot configure the build for $url"; }
+    began=$(date +%s)
+    status=0
+    timeout 150 "$cmake" --build "$build" --target package >"$check/said" 2>&1 || status=$?
+    took=$(($(date +%s) - began))
+    said=$(tr '\n' ' ' <"$check/said" | tr -s ' ')
+    case $status in
+      0) cat "$check/said"; fail "$url ($answers answers): the packages were made" ;;
+      124) cat "$check/said"; fail "$url ($answers answers): the packaging still ran after 150 seconds" ;;
+    esac
+    [ "$took" -le 90 ] || { cat "$check/said"; fail "$url ($answers answers): the packaging stopped only after $took seconds"; }
+    expected=$(printf '%s' "$expected" | sed "s|PORT|$port|g")
+    printf '%s\n' "$said" | grep -qE -- "$expected" || {
+      cat "$check/said"
+      fail "$url ($answers answers): the message does not say \"$expected\""
+    }
+    running=$(pgrep -af 'osslsigncode sign' | grep -F "$build/")
+    [ -z "$running" ] || fail "$url ($answers answers): osslsigncode still runs: $running"
+    # Nothing but CPack's own working folder, in which no .msi and no
+    # unsigned program.
+    left=$(find "$packages" -mindepth 1 -maxdepth 1 ! -name _CPack_Packages 2>/dev/null)
+    [ -z "$left" ] || fail "$url ($answers answers): the failed packaging left in $packages: $left"
+    left=$(find "$packages" -name '*.msi' -o -name '*.zip' 2>/dev/null)
+    [ -z "$left" ] || fail "$url ($answers answers): the failed packaging left $left"
+    find "$packages" -name filepeek.exe >"$check/programs"
+    while IFS= read -r program; do
+      authenticode_verifies "$program" "$program, left by the failed packaging"
+    done <"$check/programs"
+    if [ "$answers" = none ]; then
+      asked=none
+    else
+      stop_server
+      asked=$(tr '\n' ' ' <"$scratch/tsa/requests" | sed 's/ $//')
+    fi
+    [ "$asked" = "$requests" ] ||
+      fail "$url ($answers answers): the server's requests were \"$asked\", not \"$requests\""
+    echo "a time-stamp server that $what: packaging stopped after $took seconds, nothing left in $packages"
+  done <<'CASES'
+0|held|holds the program's request|The time-stamp server http://127.0.0.1:PORT/ \(FILEPEEK_SIGN_TIMESTAMP_URL\) did not answer within 5 seconds \(FILEPEEK_SIGN_TIMESTAMP_TIMEOUT\): [^ ]*/filepeek\.exe is not signed
+1|answered held|answers the program's request and holds the .msi's|The time-stamp server http://127.0.0.1:PORT/ \(FILEPEEK_SIGN_TIMESTAMP_URL\) did not answer within 5 seconds \(FILEPEEK_SIGN_TIMESTAMP_TIMEOUT\): [^ ]*/packages/filepeek-[0-9.]*-x86\.msi is not signed
+none|none|is not there|The time-stamp server http://127.0.0.1:PORT/ \(FILEPEEK_SIGN_TIMESTAMP_URL\) gave no time stamp: [^ ]*/filepeek\.exe is not signed
+CASES
+fi
 echo "$kind: the signed release checked"

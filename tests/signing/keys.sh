@@ -10,6 +10,11 @@
 #     code-signing.p12        the same certificate and key as one PKCS#12
 #                             file, encrypted with the password in
 #     p12-password            (random, made here)
+#     timestamping.pem, timestamping.key
+#                             a time-stamping certificate issued by the CA
+#                             (extended key usage timeStamping, critical)
+#                             and its key, for the tests' own time-stamp
+#                             server (timestamp_server.py)
 #     gnupg/                  a GNUPGHOME holding an OpenPGP key, protected
 #                             by the passphrase in
 #     openpgp-passphrase      (random, made here), which its gpg-agent holds
@@ -76,7 +81,15 @@ printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedK
 openssl x509 -req -in code-signing.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
     -out code-signing.pem -days 2 -extfile code-signing.ext \
     >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot issue the code-signing certificate"; }
-rm -f ca.key ca.srl code-signing.csr code-signing.ext
+openssl req -newkey rsa:2048 -nodes -keyout timestamping.key -out timestamping.csr \
+    -subj "/CN=filepeek throwaway test time-stamp authority" \
+    >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot make the time-stamping key"; }
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' \
+  >timestamping.ext
+openssl x509 -req -in timestamping.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
+    -out timestamping.pem -days 2 -extfile timestamping.ext \
+    >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot issue the time-stamping certificate"; }
+rm -f ca.key ca.srl code-signing.csr code-signing.ext timestamping.csr timestamping.ext
 openssl rand -hex 16 >p12-password || fail "openssl rand failed"
 openssl pkcs12 -export -in code-signing.pem -inkey code-signing.key -out code-signing.p12 \
     -passout file:p12-password \
