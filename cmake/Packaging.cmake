@@ -317,14 +317,18 @@ endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StageTime.cmake)
 
 # The .deb's members take one mode whatever the umask (cmake/DebMembers.cmake,
-# with dd).
-if(CPACK_GENERATOR MATCHES "DEB")
+# with dd); the .tar.gz's are copied in sorted order with dd as well
+# (cmake/ArchiveOrder.cmake, below).
+if(CPACK_GENERATOR MATCHES "DEB|TGZ")
   find_program(FILEPEEK_DD dd)
   mark_as_advanced(FILEPEEK_DD)
   if(NOT FILEPEEK_DD)
-    message(FATAL_ERROR "dd not found: the .deb needs it. To install it: apt-get install coreutils")
+    message(FATAL_ERROR "dd not found: the .deb and the .tar.gz need it. "
+      "To install it: apt-get install coreutils")
   endif()
   set(CPACK_FILEPEEK_DD ${FILEPEEK_DD})
+endif()
+if(CPACK_GENERATOR MATCHES "DEB")
   list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebMembers.cmake)
 endif()
 
@@ -332,6 +336,16 @@ endif()
 # default. The .rpm's comes before the checksum list, which names its signed
 # bytes.
 include(${CMAKE_CURRENT_LIST_DIR}/Signing.cmake)
+
+# The .tar.gz's and the .zip's members in an order that depends on their
+# names alone, not on the order of the staging folder's entries
+# (cmake/ArchiveOrder.cmake): before the checksum list, which names their
+# bytes. The .tar.gz is unpacked and packed again with gzip (found above).
+if(CPACK_GENERATOR MATCHES "TGZ|ZIP")
+  set(CPACK_FILEPEEK_GZIP "${FILEPEEK_GZIP}")
+  set(CPACK_FILEPEEK_CMAKE ${CMAKE_COMMAND})
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ArchiveOrder.cmake)
+endif()
 
 # Last after each generator's packages: the checksum list, SHA256SUMS, beside
 # them (cmake/Checksums.cmake), and with an OpenPGP key its signature,
@@ -397,6 +411,19 @@ add_test(NAME packages-source-date
   COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake
     -D SCRATCH=${_filepeek_scratch}/source-date
     -P ${_filepeek_package_tests}/source_date_test.cmake)
+
+# The archives' members sorted by name (cmake/ArchiveOrder.cmake), for small
+# archives made with GNU tar and cmake -E tar, their members in chosen
+# orders.
+find_program(FILEPEEK_TAR tar)
+mark_as_advanced(FILEPEEK_TAR)
+if(FILEPEEK_TAR AND FILEPEEK_DD)
+  add_test(NAME packages-archive-order
+    COMMAND ${CMAKE_COMMAND} -D MODULE=${CMAKE_CURRENT_LIST_DIR}/ArchiveOrder.cmake
+      -D SCRATCH=${_filepeek_scratch}/archive-order -D GZIP=${FILEPEEK_GZIP}
+      -D DD=${FILEPEEK_DD} -D TAR=${FILEPEEK_TAR}
+      -P ${_filepeek_package_tests}/archive_order_test.cmake)
+endif()
 
 # What `cmake --install` puts under a prefix: the reference the packages are
 # compared with.

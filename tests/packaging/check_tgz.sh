@@ -1,6 +1,7 @@
 #!/bin/sh
 # The .tar.gz: one top folder, named after the archive, holding exactly the
-# install tree, whose program runs from there (common.sh, expect_package).
+# install tree, whose program runs from there (common.sh, expect_package);
+# its members sorted by name (expect_sorted_members).
 # Usage: check_tgz.sh ARCHIVE SCRATCH INSTALL-PREFIX STANDIN-FOLDER SAMPLE
 #                     VERSION CMAKE
 set -u
@@ -26,4 +27,5 @@ mkdir -p "$scratch/root"
 [ "$(ls -A "$scratch/root")" = "$top" ] ||
   fail "$archive holds more than its one top folder $top: $(ls -A "$scratch/root")"
 expect_package "$scratch/root/$top" "$install" "$scratch" "$standin" "$sample"
+expect_sorted_members "$cmake" "$archive"
 echo "$archive checked"

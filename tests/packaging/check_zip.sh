@@ -2,8 +2,9 @@
 # The Windows .zip, made by CPack from the i686 cross build of the Windows
 # leg: one top folder holding exactly what `cmake --install` installs from
 # that build, which is filepeek.exe, README.md and LICENSE (never the
-# stand-in w3btrv7.dll); the program a stripped 32-bit Windows program. The
-# checksum list beside it names it (and the .msi, where that is made).
+# stand-in w3btrv7.dll), its members sorted by name; the program a stripped
+# 32-bit Windows program. The checksum list beside it names it (and the
+# .msi, where that is made).
 # Usage: check_zip.sh CPACK CMAKE I686-BUILD-FOLDER SCRATCH VERSION SOURCE-FOLDER OBJDUMP
 # An empty build folder means the Windows leg is off or cannot run here.
 set -u
@@ -39,6 +40,7 @@ expect_same "$scratch/install/LICENSE" "$source/LICENSE" "LICENSE"
   fail "$zip holds more than its one top folder $top: $(ls -A "$scratch/root")"
 expect_same_tree "$scratch/root/$top" "$scratch/install" "$scratch"
 expect_no_standin "$scratch/root"
+expect_sorted_members "$cmake" "$zip"
 if [ -n "$objdump" ]; then
   program=$scratch/root/$top/filepeek.exe
   "$objdump" -f "$program" | grep -q 'file format pei-i386' ||

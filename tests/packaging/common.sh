@@ -47,6 +47,23 @@ expect_checksums() {
   (cd "$1" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c $sums failed"
 }
 
+# expect_sorted_members CMAKE ARCHIVE: the archive (a .tar.gz or a .zip)
+# lists its members sorted by name, byte by byte, as the .deb and the .rpm
+# do (cmake/ArchiveOrder.cmake), never in the order in which a file system
+# handed out a folder's entries; and no member twice.
+expect_sorted_members() {
+  members=$("$1" -E tar tf "$2") || fail "cannot list $2"
+  [ -n "$members" ] || fail "$2 lists no member"
+  sorted=$(printf '%s\n' "$members" | LC_ALL=C sort -u)
+  if [ "$members" != "$sorted" ]; then
+    echo "members as listed:"
+    printf '%s\n' "$members" | sed 's/^/  /'
+    echo "sorted by name:"
+    printf '%s\n' "$sorted" | sed 's/^/  /'
+    fail "$2 does not list its members sorted by name, once each"
+  fi
+}
+
 # Every file and link under a folder, relative to it, sorted.
 list_files() {
   (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
