@@ -42,8 +42,9 @@
 # Usage: check_signed.sh KIND SOURCE CMAKE KEYS SCRATCH UNSIGNED-PACKAGES
 #          LEG-BUILD BUILD-TYPE HARDEN CONTACT CPACK
 # UNSIGNED-PACKAGES: for linux the main build's packages; for i686 and
-# i686-timestamp the .zip and .msi of the Windows leg's 32-bit build; for x86_64 empty (cpack makes
-# the .zip of the Windows leg's 64-bit build, LEG-BUILD). An empty LEG-BUILD
+# i686-timestamp the .zip and .msi of the Windows leg's 32-bit build; for
+# x86_64 empty (cpack makes the .zip of the Windows leg's 64-bit build,
+# LEG-BUILD). An empty LEG-BUILD
 # for a Windows KIND means the Windows leg is off or cannot run here.
 # Nothing is written outside SCRATCH but the throwaway keyring (its agent's
 # state) and, for x86_64, the Windows leg's build, which cpack brings up to
@@ -114,8 +115,7 @@ log=$scratch/log
 server=
 verifier=
 stop_all() {
-  [ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
-  server=
+  [ -z "$server" ] || stop_server
   [ -z "$verifier" ] || GNUPGHOME="$verifier" gpgconf --kill all 2>/dev/null
 }
 trap stop_all EXIT
@@ -431,12 +431,13 @@ echo "no secret in the $searched files of the build, the packages and the log"
 # answers ANSWERS requests and holds the next one, or for a port where none
 # listens ("none"), with 5 seconds for each signing; then the packages made
 # into an empty package folder, cut off after 150 seconds. The packaging
-# must stop, within 90 seconds (packaging alone takes 10 to 30 here), with the message (an ERE over the output
-# joined into one line, PORT put in) that names the server and the file,
-# leave no osslsigncode running, and leave nothing in the package folder
-# but CPack's working folder, _CPack_Packages, which holds no .msi or .zip,
-# and no program that is not signed with its time stamp. The
-# server's requests must be REQUESTS; WHAT says what the case is.
+# must stop, within 90 seconds (packaging alone takes 10 to 30 here), with
+# the message (an ERE over the output joined into one line, PORT put in)
+# that names the server and the file, leave no osslsigncode running, and
+# leave nothing in the package folder but CPack's working folder,
+# _CPack_Packages, which holds no .msi or .zip, and no program that is not
+# signed with its time stamp. The server's requests must be REQUESTS; WHAT
+# says what the case is.
 if [ -n "$timestamped" ]; then
   while IFS='|' read -r answers requests what expected; do
     [ -n "$answers" ] || continue

@@ -73,22 +73,20 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
     -subj "/CN=filepeek throwaway test CA" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" \
     >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot make the CA"; }
-openssl req -newkey rsa:2048 -nodes -keyout code-signing.key -out code-signing.csr \
-    -subj "/CN=filepeek throwaway test publisher" \
-    >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot make the code-signing key"; }
-printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' \
-  >code-signing.ext
-openssl x509 -req -in code-signing.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
-    -out code-signing.pem -days 2 -extfile code-signing.ext \
-    >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot issue the code-signing certificate"; }
-openssl req -newkey rsa:2048 -nodes -keyout timestamping.key -out timestamping.csr \
-    -subj "/CN=filepeek throwaway test time-stamp authority" \
-    >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot make the time-stamping key"; }
-printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' \
-  >timestamping.ext
-openssl x509 -req -in timestamping.csr -CA ca.pem -CAkey ca.key -CAcreateserial \
-    -out timestamping.pem -days 2 -extfile timestamping.ext \
-    >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot issue the time-stamping certificate"; }
+# issue NAME SUBJECT EXTENDED-KEY-USAGE WHAT: NAME.key and NAME.pem, a
+# certificate for that use, issued by the CA.
+issue() {
+  openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$2" \
+      >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot make the $4 key"; }
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' \
+    "$3" >"$1.ext"
+  openssl x509 -req -in "$1.csr" -CA ca.pem -CAkey ca.key -CAcreateserial \
+      -out "$1.pem" -days 2 -extfile "$1.ext" \
+      >openssl.log 2>&1 || { cat openssl.log; fail "openssl cannot issue the $4 certificate"; }
+}
+issue code-signing "filepeek throwaway test publisher" codeSigning code-signing
+issue timestamping "filepeek throwaway test time-stamp authority" critical,timeStamping \
+  time-stamping
 rm -f ca.key ca.srl code-signing.csr code-signing.ext timestamping.csr timestamping.ext
 openssl rand -hex 16 >p12-password || fail "openssl rand failed"
 openssl pkcs12 -export -in code-signing.pem -inkey code-signing.key -out code-signing.p12 \

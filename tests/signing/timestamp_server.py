@@ -49,7 +49,6 @@ tsa_name = yes
 ess_cert_id_chain = no
 ess_cert_id_alg = sha256
 """)
-    held = []
     lock = threading.Lock()
     count = [0]
 
@@ -66,8 +65,7 @@ ess_cert_id_alg = sha256
                 answer = limit is None or count[0] <= limit
             if not answer:
                 log("held")
-                held.append(self.connection)
-                threading.Event().wait()  # never answers
+                threading.Event().wait()  # never answers; the connection stays open
                 return
             if self.headers.get("Content-Type") != "application/timestamp-query":
                 self.send_error(415, "application/timestamp-query expected")
