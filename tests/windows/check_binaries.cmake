@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.20...3.25)
 # Inspects a MinGW-w64 build of filepeek with the cross objdump:
 #   - w3btrv7.dll exports exactly BTRCALL at ordinal 1 and _BTRVEX@28; the
 #     build without BTRVEX exports BTRCALL at ordinal 1 alone, the build

@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.20...3.25)
 # Where the Windows filepeek.exe finds w3btrv7.dll, run under Wine: beside
 # itself first, then on PATH, and never in the current folder, which is often
 # a shared data folder that anyone may write to.

@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.20...3.25)
 # Runs errorlevels.bat through Wine's cmd.exe against the Windows filepeek.exe
 # and compares the ERRORLEVEL values it shows, in full, with what a batch file
 # must see.

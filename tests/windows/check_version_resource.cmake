@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.20...3.25)
 # Reads filepeek.exe's version resource back from the built program and
 # compares it, value for value, with the project: the version of
 # CMakeLists.txt (in the fixed part, which Windows Installer's file-version

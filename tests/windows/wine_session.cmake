@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.20...3.25)
 # Starts or stops Wine for the Windows tests, in the prefix WINEPREFIX names.
 #   cmake -D ACTION=start|stop -D WINE=<Wine loader> -D WINESERVER=<wineserver>
 #         -P wine_session.cmake
