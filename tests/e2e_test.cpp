@@ -349,7 +349,7 @@ TEST(Runs, HelpAndVersionWhereUsersLook) {
   const std::string helpFile = AsReported("--help");
   const OutputCase cases[] = {
       {"--help: the usage on standard output", {"--help"}, kUsage, "", 0},
-      {"--version", {"--version"}, "filepeek 1.1.0\n", "", 0},
+      {"--version", {"--version"}, "filepeek " FILEPEEK_VERSION "\n", "", 0},
       // With anything else on the line, the word is a file name as ever.
       {"--help and an option", {"--help", "/PS"}, "",
        "Unable to Open File " + helpFile + " - 12!\n", -12},
