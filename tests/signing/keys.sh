@@ -146,10 +146,6 @@ else
       { cat token.log; fail "p11tool cannot make the key in the token"; }
     printf '%s;object=%s;type=private\n' "$uri" "$object" >token/key-uri
     printf '%s;object=%s;type=cert\n' "$uri" "$object" >token/certificate-uri
-    # The certificate goes in beside the key, under its id.
-    id=$(p11tool --provider "$softhsm" --login --list-privkeys "$uri" </dev/null 2>/dev/null |
-      sed -n 's/^[[:space:]]*ID: \([0-9a-f:]*\)$/\1/p' | head -n 1 | tr -d ':')
-    [ -n "$id" ] || fail "the token lists no key"
     printf 'cn = "filepeek throwaway test token publisher"\n' >token-request.cfg
     certtool --provider "$softhsm" --generate-request --load-privkey "$(cat token/key-uri)" \
         --template token-request.cfg --outfile token-code-signing.csr \
@@ -157,8 +153,10 @@ else
       { cat token.log; fail "certtool cannot make a request signed by the token's key"; }
     issue_request token-code-signing "filepeek throwaway test token publisher" codeSigning \
       "token's code-signing"
+    # Beside the key, under its label; p11tool gives it the key's id (made
+    # from the public key) by itself.
     p11tool --provider "$softhsm" --login --write --load-certificate token-code-signing.pem \
-        --label "$object" --id "$id" "$uri" </dev/null >token.log 2>&1 ||
+        --label "$object" "$uri" </dev/null >token.log 2>&1 ||
       { cat token.log; fail "p11tool cannot store the certificate in the token"; }
   ) || exit 1
   mv token-code-signing.pem token/code-signing.pem
