@@ -91,8 +91,8 @@ function(filepeek_sign_authenticode file osslsigncode sh certificate key module 
       # Each case stops at the first failure: no second login is tried, for
       # a token locks its key after a few wrong PINs (a YubiKey's PIV after
       # three), and the .msi is not signed after a failed program.
-      set(_token "the key ${key} (FILEPEEK_SIGN_KEY) in the token of the module ${module} "
-        "(FILEPEEK_SIGN_PKCS11_MODULE)")
+      string(CONCAT _token "the key ${key} (FILEPEEK_SIGN_KEY) in the token of the module "
+        "${module} (FILEPEEK_SIGN_PKCS11_MODULE)")
       if(_said MATCHES "PIN incorrect")
         message(FATAL_ERROR "The token's PIN is wrong: FILEPEEK_SIGN_PASSWORD did not log "
           "in to ${_token}. ${file} is not signed, and has been removed. No second try was "

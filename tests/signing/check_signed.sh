@@ -537,7 +537,8 @@ if [ -n "$token" ]; then
     cat "$check/said" >>"$log"
     [ "$status" != 0 ] || { cat "$check/said"; fail "$case: the packages were made"; }
     said=$(tr '\n' ' ' <"$check/said" | tr -s ' ')
-    for part in "$expected" "$module" "$key" "filepeek.exe is not signed"; do
+    for part in "$expected" "$module (FILEPEEK_SIGN_PKCS11_MODULE)" "$key" \
+        "filepeek.exe is not signed"; do
       case $said in
         *"$part"*) ;;
         *) cat "$check/said"; fail "$case: the message does not say \"$part\"" ;;
