@@ -158,10 +158,13 @@ if("${FILEPEEK_SIGN_KEY}" MATCHES "^pkcs11:" OR "${FILEPEEK_SIGN_CERTIFICATE}" M
     message(FATAL_ERROR "FILEPEEK_SIGN_PKCS11_MODULE names ${FILEPEEK_SIGN_PKCS11_MODULE}, "
       "which does not exist or is not a file${_package}")
   endif()
-  if(FILEPEEK_SIGN_KEY MATCHES "[ \t\n\"]")
-    message(FATAL_ERROR "FILEPEEK_SIGN_KEY is \"${FILEPEEK_SIGN_KEY}\": a pkcs11: URI "
-      "holds no space or quote (RFC 7512 writes them %20 and %22)")
-  endif()
+  # Nor could the install script's quotes hold one whole.
+  foreach(_setting FILEPEEK_SIGN_KEY FILEPEEK_SIGN_CERTIFICATE)
+    if("${${_setting}}" MATCHES "^pkcs11:.*[ \t\n\"\\]")
+      message(FATAL_ERROR "${_setting} is \"${${_setting}}\": a pkcs11: URI holds no "
+        "space, quote or backslash (RFC 7512 writes them %20, %22 and %5C)")
+    endif()
+  endforeach()
 endif()
 if(FILEPEEK_SIGN_CERTIFICATE)
   if(FILEPEEK_SIGN_CERTIFICATE MATCHES "^pkcs11:")
