@@ -132,7 +132,8 @@ if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_TEMPORARY_DIRECTORY)
     ${CPACK_FILEPEEK_WIXL} ${CPACK_FILEPEEK_MSIBUILD} "${CPACK_FILEPEEK_FAKETIME}")
   message(STATUS "- package: ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi generated.")
   # Signed with Authenticode where the publisher gave a certificate
-  # (cmake/Signing.cmake), once it is complete: msibuild's changes come
+  # (cmake/Signing.cmake), by a key in a file or in a token, once it is
+  # complete: msibuild's changes come
   # before, or they would break the signature. The program in it is signed
   # already, by the install CPack made it from. An .msi that cannot be signed
   # is removed, and so is the .zip in CPack's working folder (CPACK_PACKAGE_FILES):
@@ -144,8 +145,9 @@ if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_TEMPORARY_DIRECTORY)
     include(${CMAKE_CURRENT_LIST_DIR}/Sign.cmake)
     filepeek_sign_authenticode(
       ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi
-      ${CPACK_FILEPEEK_OSSLSIGNCODE} ${CPACK_FILEPEEK_SH} ${CPACK_FILEPEEK_SIGN_CERTIFICATE}
-      "${CPACK_FILEPEEK_SIGN_KEY}" "${CPACK_FILEPEEK_SIGN_TIMESTAMP_URL}"
+      ${CPACK_FILEPEEK_OSSLSIGNCODE} ${CPACK_FILEPEEK_SH} "${CPACK_FILEPEEK_SIGN_CERTIFICATE}"
+      "${CPACK_FILEPEEK_SIGN_KEY}" "${CPACK_FILEPEEK_SIGN_PKCS11_MODULE}"
+      "${CPACK_FILEPEEK_SIGN_TIMESTAMP_URL}"
       "${CPACK_FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}" "${CPACK_FILEPEEK_TIMEOUT}"
       ${CPACK_PACKAGE_FILES})
   endif()

@@ -6,19 +6,26 @@
 # list, each including this file.
 #
 # No secret passes through here as text that lands anywhere. A password for
-# the Authenticode key (a PKCS#12 file's, or an encrypted PEM key's) is read
-# from the environment variable FILEPEEK_SIGN_PASSWORD when the file is
-# signed, and handed to osslsigncode on its standard input by the shell's
-# builtin printf: never in a command line, which any user of the machine can
-# read (ps), never in a file, a cache or a log. gpg and rpmsign ask the
+# the Authenticode key (a PKCS#12 file's, or an encrypted PEM key's), or the
+# PIN of the token that holds it, is read from the environment variable
+# FILEPEEK_SIGN_PASSWORD when the file is signed, and handed to osslsigncode
+# on its standard input by the shell's builtin printf: never in a command
+# line, which any user of the machine can read (ps), never in a file, a
+# cache or a log. A key in a token never leaves it: osslsigncode hands the
+# token what is to be signed, through its PKCS#11 module, and gets the
+# signature back. gpg and rpmsign ask the
 # publisher's gpg-agent, which holds the OpenPGP key's passphrase or asks for
 # it itself (pinentry).
 
-# filepeek_sign_authenticode(FILE OSSLSIGNCODE SH CERTIFICATE KEY TIMESTAMP-URL
-#                            TIMESTAMP-SECONDS TIMEOUT [ALSO-REMOVED...])
+# filepeek_sign_authenticode(FILE OSSLSIGNCODE SH CERTIFICATE KEY MODULE
+#                            TIMESTAMP-URL TIMESTAMP-SECONDS TIMEOUT
+#                            [ALSO-REMOVED...])
 # Signs FILE in place (a PE program or an MSI) with SHA-256, under the name
 # filepeek, which Windows shows in the prompts for elevation and downloads.
 # KEY empty: CERTIFICATE is a PKCS#12 file holding the key as well.
+# MODULE set: KEY is a pkcs11: URI in the token that MODULE (a PKCS#11
+# module's path) reaches, and CERTIFICATE a PEM file or a pkcs11: URI in
+# the same token.
 # TIMESTAMP-URL empty: no counter-signature from a time-stamp server. Set,
 # osslsigncode is given TIMESTAMP-SECONDS by TIMEOUT (coreutils' timeout):
 # it waits for a server that accepts the connection and never answers as
@@ -29,12 +36,24 @@
 # where the signed one belongs: in the install tree, or beside the packages;
 # so are the ALSO-REMOVED files, which the caller names as made for the same
 # release.
-function(filepeek_sign_authenticode file osslsigncode sh certificate key timestamp seconds
-    timeout)
-  if(key)
-    set(_credentials -certs ${certificate} -key ${key})
+function(filepeek_sign_authenticode file osslsigncode sh certificate key module timestamp
+    seconds timeout)
+  # A pkcs11: URI holds ';', a list's separator: escaped in the list of
+  # osslsigncode's arguments, it comes out of it as one argument, whole.
+  string(REPLACE ";" "\\;" _certificate "${certificate}")
+  string(REPLACE ";" "\\;" _key "${key}")
+  if(module)
+    set(_credentials -pkcs11module "${module}")
+    if(certificate MATCHES "^pkcs11:")
+      list(APPEND _credentials -pkcs11cert "${_certificate}")
+    else()
+      list(APPEND _credentials -certs "${_certificate}")
+    endif()
+    list(APPEND _credentials -key "${_key}")
+  elseif(key)
+    set(_credentials -certs "${_certificate}" -key "${_key}")
   else()
-    set(_credentials -pkcs12 ${certificate})
+    set(_credentials -pkcs12 "${_certificate}")
   endif()
   set(_bound "")
   if(timestamp)
@@ -43,9 +62,11 @@ function(filepeek_sign_authenticode file osslsigncode sh certificate key timesta
     set(_bound ${timeout} --kill-after=5 ${seconds})
   endif()
   if(DEFINED ENV{FILEPEEK_SIGN_PASSWORD})
-    # "-" reads the password from standard input, which printf, a builtin of
-    # the shell, fills from the environment.
-    list(APPEND _credentials -readpass -)
+    # The password (or PIN) from standard input, which printf, a builtin of
+    # the shell, fills from the environment. /dev/stdin, not "-", which
+    # osslsigncode understands only from 2.9 on: Debian 12's 2.5 reads it as
+    # a file's name, and fails.
+    list(APPEND _credentials -readpass /dev/stdin)
   endif()
   set(_signed ${file}.signed)
   file(REMOVE ${_signed})
@@ -65,6 +86,39 @@ function(filepeek_sign_authenticode file osslsigncode sh certificate key timesta
       message(FATAL_ERROR "The time-stamp server ${timestamp} (FILEPEEK_SIGN_TIMESTAMP_URL) "
         "gave no time stamp: ${file} is not signed, and has been removed. osslsigncode "
         "said:\n${_said}")
+    endif()
+    if(module)
+      # Each case stops at the first failure: no second login is tried, for
+      # a token locks its key after a few wrong PINs (a YubiKey's PIV after
+      # three), and the .msi is not signed after a failed program.
+      string(CONCAT _token "the key ${key} (FILEPEEK_SIGN_KEY) in the token of the module "
+        "${module} (FILEPEEK_SIGN_PKCS11_MODULE)")
+      if(_said MATCHES "PIN incorrect")
+        message(FATAL_ERROR "The token's PIN is wrong: FILEPEEK_SIGN_PASSWORD did not log "
+          "in to ${_token}. ${file} is not signed, and has been removed. No second try was "
+          "made: a token locks after a few wrong PINs. Set FILEPEEK_SIGN_PASSWORD to the "
+          "token's PIN, and make the packages again.\n${_said}")
+      elseif(_said MATCHES "PIN locked")
+        message(FATAL_ERROR "The token's PIN is locked, after too many wrong PINs: ${_token} "
+          "cannot sign until its PIN is unlocked with the token's own tools. ${file} is "
+          "not signed, and has been removed.\n${_said}")
+      elseif(_said MATCHES "No PIN code was entered")
+        message(FATAL_ERROR "The token asks for its PIN, and FILEPEEK_SIGN_PASSWORD is not "
+          "set in the environment of the build: ${_token} cannot sign. ${file} is not "
+          "signed, and has been removed.\n${_said}")
+      elseif(_said MATCHES "No matching initialized token|not found at: (pkcs11:[^\n]*)")
+        if(CMAKE_MATCH_1)
+          set(_missing "${CMAKE_MATCH_1}")
+        else()
+          set(_missing "${key}")
+        endif()
+        message(FATAL_ERROR "The module ${module} (FILEPEEK_SIGN_PKCS11_MODULE) finds nothing "
+          "at ${_missing}: is the token there, and does the URI name its object "
+          "(p11tool --list-all, or pkcs11-tool --list-objects, shows them)? ${file} is "
+          "not signed, and has been removed.\n${_said}")
+      endif()
+      message(FATAL_ERROR "osslsigncode cannot sign ${file} with ${_token} (status "
+        "${_status}); it has been removed:\n${_said}")
     endif()
     message(FATAL_ERROR "osslsigncode cannot sign ${file} (status ${_status}), which has "
       "been removed:\n${_said}"

@@ -5,8 +5,15 @@
 #
 #   FILEPEEK_SIGN_CERTIFICATE     Authenticode code-signing certificate: a PEM
 #                                 file, with FILEPEEK_SIGN_KEY, or a PKCS#12
-#                                 file (.p12, .pfx) that holds its key too
-#   FILEPEEK_SIGN_KEY             that PEM certificate's private key
+#                                 file (.p12, .pfx) that holds its key too, or
+#                                 an RFC 7512 pkcs11: URI naming it in the
+#                                 token that holds the key
+#   FILEPEEK_SIGN_KEY             that certificate's private key: a PEM file,
+#                                 or a pkcs11: URI naming it in a token (a
+#                                 hardware module, which never lets it out)
+#   FILEPEEK_SIGN_PKCS11_MODULE   the absolute path of the token's PKCS#11
+#                                 module, through which a key named by a
+#                                 pkcs11: URI signs
 #   FILEPEEK_SIGN_TIMESTAMP_URL   an RFC 3161 time-stamp server, which
 #                                 counter-signs each Authenticode signature, so
 #                                 that it stays valid after the certificate
@@ -30,15 +37,22 @@
 # signature of their own: the checksum list vouches for them.
 #
 # A password or passphrase is never a build setting: CMakeCache.txt would
-# keep it in the build folder. The Authenticode key's password is read from
+# keep it in the build folder. The Authenticode key's password, or the PIN
+# of the token that holds it, is read from
 # the environment variable FILEPEEK_SIGN_PASSWORD when the files are signed
 # (cmake/Sign.cmake says how it reaches osslsigncode unseen); the OpenPGP
 # key's passphrase is the publisher's gpg-agent's business.
 
-set(FILEPEEK_SIGN_CERTIFICATE "" CACHE FILEPATH
-  "Authenticode certificate: a PEM file (with FILEPEEK_SIGN_KEY) or a PKCS#12 file holding its key; empty: nothing signed")
-set(FILEPEEK_SIGN_KEY "" CACHE FILEPATH
-  "Private key (PEM) of the PEM certificate FILEPEEK_SIGN_CERTIFICATE; empty with a PKCS#12 file")
+# The certificate and the key are each a file or a pkcs11: URI, so they are
+# strings, not FILEPATHs: CMake would read a URI given with -D as a list of
+# relative paths, split at its ';', and make each absolute. Older build
+# folders have them as FILEPATHs: made strings too.
+set(FILEPEEK_SIGN_CERTIFICATE "" CACHE STRING
+  "Authenticode certificate: a PEM file (with FILEPEEK_SIGN_KEY), a PKCS#12 file holding its key, or a pkcs11: URI in the key's token; empty: nothing signed")
+set(FILEPEEK_SIGN_KEY "" CACHE STRING
+  "Private key of FILEPEEK_SIGN_CERTIFICATE: a PEM file, or a pkcs11: URI (with FILEPEEK_SIGN_PKCS11_MODULE); empty with a PKCS#12 file")
+set(FILEPEEK_SIGN_PKCS11_MODULE "" CACHE FILEPATH
+  "Absolute path of the PKCS#11 module of the token that holds FILEPEEK_SIGN_KEY; empty: no token")
 set(FILEPEEK_SIGN_TIMESTAMP_URL "" CACHE STRING
   "RFC 3161 time-stamp server that counter-signs the Authenticode signatures; empty: none")
 set(FILEPEEK_SIGN_TIMESTAMP_TIMEOUT 60 CACHE STRING
@@ -68,15 +82,32 @@ function(filepeek_signing_tool variable tool package what)
   endif()
 endfunction()
 
-# filepeek_signing_file(SETTING): the file the setting names exists.
+# filepeek_signing_file(SETTING): the file the setting names exists. (A
+# pkcs11: URI is not looked for here.)
 function(filepeek_signing_file setting)
   if(NOT EXISTS "${${setting}}" OR IS_DIRECTORY "${${setting}}")
     message(FATAL_ERROR "${setting} names ${${setting}}, which does not exist or is "
-      "not a file")
+      "not a file, nor is it a pkcs11: URI")
   endif()
 endfunction()
 
 # --- Authenticode: the Windows program and the MSI ---------------------------
+
+# A file given by a relative path is taken from where cmake was run, as
+# CMake does for a FILEPATH, and kept absolute: the signing runs elsewhere.
+foreach(_setting FILEPEEK_SIGN_CERTIFICATE FILEPEEK_SIGN_KEY)
+  set_property(CACHE ${_setting} PROPERTY TYPE STRING)
+  if(${_setting} AND NOT "${${_setting}}" MATCHES "^pkcs11:" AND NOT IS_ABSOLUTE "${${_setting}}")
+    if(DEFINED ENV{PWD})
+      set(_from "$ENV{PWD}")
+    else()
+      set(_from "${CMAKE_BINARY_DIR}")
+    endif()
+    get_filename_component(_absolute "${${_setting}}" ABSOLUTE BASE_DIR "${_from}")
+    set_property(CACHE ${_setting} PROPERTY VALUE "${_absolute}")
+    set(${_setting} "${_absolute}")
+  endif()
+endforeach()
 
 if(FILEPEEK_SIGN_KEY AND NOT FILEPEEK_SIGN_CERTIFICATE)
   message(FATAL_ERROR "FILEPEEK_SIGN_KEY is set, FILEPEEK_SIGN_CERTIFICATE is not: "
@@ -86,12 +117,67 @@ if(FILEPEEK_SIGN_TIMESTAMP_URL AND NOT FILEPEEK_SIGN_CERTIFICATE)
   message(FATAL_ERROR "FILEPEEK_SIGN_TIMESTAMP_URL is set, FILEPEEK_SIGN_CERTIFICATE is "
     "not: a time stamp counter-signs an Authenticode signature, and there is none")
 endif()
+if(FILEPEEK_SIGN_PKCS11_MODULE AND NOT FILEPEEK_SIGN_KEY MATCHES "^pkcs11:")
+  message(FATAL_ERROR "FILEPEEK_SIGN_PKCS11_MODULE is set, FILEPEEK_SIGN_KEY is not a "
+    "pkcs11: URI: name the key in the token (p11tool --list-all, or pkcs11-tool "
+    "--list-objects, shows its URI), or leave the module empty")
+endif()
+if("${FILEPEEK_SIGN_KEY}" MATCHES "^pkcs11:" OR "${FILEPEEK_SIGN_CERTIFICATE}" MATCHES "^pkcs11:")
+  if(NOT FILEPEEK_SIGN_KEY MATCHES "^pkcs11:")
+    message(FATAL_ERROR "FILEPEEK_SIGN_CERTIFICATE is a pkcs11: URI, FILEPEEK_SIGN_KEY "
+      "is not: a certificate in a token goes with its key in the same token; set "
+      "FILEPEEK_SIGN_KEY to the key's pkcs11: URI")
+  endif()
+  if(NOT FILEPEEK_SIGN_PKCS11_MODULE)
+    message(FATAL_ERROR "FILEPEEK_SIGN_KEY is a pkcs11: URI, and FILEPEEK_SIGN_PKCS11_MODULE "
+      "is not set: name the token's PKCS#11 module by its absolute path (for instance "
+      "/usr/lib/x86_64-linux-gnu/opensc-pkcs11.so, from apt-get install opensc-pkcs11, "
+      "or /usr/lib/softhsm/libsofthsm2.so, from apt-get install softhsm2)")
+  endif()
+  if(NOT IS_ABSOLUTE "${FILEPEEK_SIGN_PKCS11_MODULE}")
+    message(FATAL_ERROR "FILEPEEK_SIGN_PKCS11_MODULE is \"${FILEPEEK_SIGN_PKCS11_MODULE}\": "
+      "the module's absolute path was expected, so that no other library of that name "
+      "is loaded in its place")
+  endif()
+  if(NOT EXISTS "${FILEPEEK_SIGN_PKCS11_MODULE}" OR IS_DIRECTORY "${FILEPEEK_SIGN_PKCS11_MODULE}")
+    # The modules that Debian packages bring, by their file names.
+    get_filename_component(_name "${FILEPEEK_SIGN_PKCS11_MODULE}" NAME)
+    set(_package "")
+    if(_name STREQUAL "libsofthsm2.so")
+      set(_package softhsm2)
+    elseif(_name MATCHES "^(onepin-)?opensc-pkcs11\\.so$|^pkcs11-spy\\.so$")
+      set(_package opensc-pkcs11)
+    elseif(_name STREQUAL "libykcs11.so")
+      set(_package ykcs11)
+    endif()
+    if(_package)
+      set(_package ". To install it: apt-get install ${_package}")
+    else()
+      set(_package ": the token maker's module, or the cloud vendor's PKCS#11 library")
+    endif()
+    message(FATAL_ERROR "FILEPEEK_SIGN_PKCS11_MODULE names ${FILEPEEK_SIGN_PKCS11_MODULE}, "
+      "which does not exist or is not a file${_package}")
+  endif()
+  # Nor could the install script's quotes hold one whole.
+  foreach(_setting FILEPEEK_SIGN_KEY FILEPEEK_SIGN_CERTIFICATE)
+    if("${${_setting}}" MATCHES "^pkcs11:.*[ \t\n\"\\]")
+      message(FATAL_ERROR "${_setting} is \"${${_setting}}\": a pkcs11: URI holds no "
+        "space, quote or backslash (RFC 7512 writes them %20, %22 and %5C)")
+    endif()
+  endforeach()
+endif()
 if(FILEPEEK_SIGN_CERTIFICATE)
-  filepeek_signing_file(FILEPEEK_SIGN_CERTIFICATE)
-  file(STRINGS "${FILEPEEK_SIGN_CERTIFICATE}" _pem REGEX "^-----BEGIN CERTIFICATE-----"
-    LIMIT_COUNT 1)
+  if(FILEPEEK_SIGN_CERTIFICATE MATCHES "^pkcs11:")
+    set(_pem TRUE)
+  else()
+    filepeek_signing_file(FILEPEEK_SIGN_CERTIFICATE)
+    file(STRINGS "${FILEPEEK_SIGN_CERTIFICATE}" _pem REGEX "^-----BEGIN CERTIFICATE-----"
+      LIMIT_COUNT 1)
+  endif()
   if(FILEPEEK_SIGN_KEY)
-    filepeek_signing_file(FILEPEEK_SIGN_KEY)
+    if(NOT FILEPEEK_SIGN_KEY MATCHES "^pkcs11:")
+      filepeek_signing_file(FILEPEEK_SIGN_KEY)
+    endif()
     if(NOT _pem)
       message(FATAL_ERROR "FILEPEEK_SIGN_CERTIFICATE (${FILEPEEK_SIGN_CERTIFICATE}) holds "
         "no PEM certificate, yet FILEPEEK_SIGN_KEY is set: a PEM certificate goes with "
@@ -115,6 +201,34 @@ if(FILEPEEK_SIGN_CERTIFICATE)
       "Authenticode signing (FILEPEEK_SIGN_CERTIFICATE)")
     # Hands osslsigncode the password on its standard input (cmake/Sign.cmake).
     filepeek_signing_tool(FILEPEEK_SH sh dash "Authenticode signing (FILEPEEK_SIGN_CERTIFICATE)")
+    # osslsigncode (2.5 and 2.9 alike) reaches a token through OpenSSL's
+    # PKCS#11 engine, which it loads by its name from OpenSSL's engines
+    # folder: it must be there. (2.5 cannot load it from a path given with
+    # -pkcs11engine, so it is only looked for here, never named to it.)
+    if(FILEPEEK_SIGN_PKCS11_MODULE)
+      # The folder as openssl names it where that is installed, else
+      # Debian's OpenSSL 3 folders.
+      find_program(FILEPEEK_OPENSSL openssl)
+      mark_as_advanced(FILEPEEK_OPENSSL)
+      set(_engines "")
+      if(FILEPEEK_OPENSSL)
+        execute_process(COMMAND ${FILEPEEK_OPENSSL} version -e OUTPUT_VARIABLE _engines
+          ERROR_QUIET)
+        string(REGEX REPLACE "^ENGINESDIR: \"([^\"]*)\".*" "\\1" _engines "${_engines}")
+      endif()
+      if(NOT IS_DIRECTORY "${_engines}")
+        file(GLOB _engines LIST_DIRECTORIES TRUE /usr/lib/*/engines-3 /usr/lib64/engines-3)
+      endif()
+      find_file(FILEPEEK_PKCS11_ENGINE pkcs11.so HINTS ENV OPENSSL_ENGINES PATHS ${_engines}
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+      mark_as_advanced(FILEPEEK_PKCS11_ENGINE)
+      if(NOT FILEPEEK_PKCS11_ENGINE OR NOT EXISTS "${FILEPEEK_PKCS11_ENGINE}")
+        message(FATAL_ERROR "Signing with a key in a token (FILEPEEK_SIGN_KEY) needs OpenSSL's "
+          "PKCS#11 engine (pkcs11.so, in ${_engines}), through which osslsigncode reaches "
+          "the module, and it is not installed. To install it: apt-get install "
+          "libengine-pkcs11-openssl")
+      endif()
+    endif()
     # Bounds the signing's wait for the time-stamp server (cmake/Sign.cmake).
     if(FILEPEEK_SIGN_TIMESTAMP_URL)
       filepeek_signing_tool(FILEPEEK_TIMEOUT timeout coreutils
@@ -127,16 +241,23 @@ if(FILEPEEK_SIGN_CERTIFICATE)
     install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/Sign.cmake\")
 filepeek_sign_authenticode(\"${_installed_program}\" \"${FILEPEEK_OSSLSIGNCODE}\"
   \"${FILEPEEK_SH}\" \"${FILEPEEK_SIGN_CERTIFICATE}\" \"${FILEPEEK_SIGN_KEY}\"
-  \"${FILEPEEK_SIGN_TIMESTAMP_URL}\" \"${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}\" \"${FILEPEEK_TIMEOUT}\")")
+  \"${FILEPEEK_SIGN_PKCS11_MODULE}\" \"${FILEPEEK_SIGN_TIMESTAMP_URL}\" \"${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}\" \"${FILEPEEK_TIMEOUT}\")")
     # The MSI (cmake/Msi.cmake).
     set(CPACK_FILEPEEK_OSSLSIGNCODE ${FILEPEEK_OSSLSIGNCODE})
     set(CPACK_FILEPEEK_SH ${FILEPEEK_SH})
-    set(CPACK_FILEPEEK_SIGN_CERTIFICATE ${FILEPEEK_SIGN_CERTIFICATE})
+    # Quoted: a pkcs11: URI stays one value, its ';' and all.
+    set(CPACK_FILEPEEK_SIGN_CERTIFICATE "${FILEPEEK_SIGN_CERTIFICATE}")
     set(CPACK_FILEPEEK_SIGN_KEY "${FILEPEEK_SIGN_KEY}")
+    set(CPACK_FILEPEEK_SIGN_PKCS11_MODULE "${FILEPEEK_SIGN_PKCS11_MODULE}")
     set(CPACK_FILEPEEK_SIGN_TIMESTAMP_URL "${FILEPEEK_SIGN_TIMESTAMP_URL}")
     set(CPACK_FILEPEEK_SIGN_TIMESTAMP_TIMEOUT "${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}")
     set(CPACK_FILEPEEK_TIMEOUT "${FILEPEEK_TIMEOUT}")
-    message(STATUS "Signing: filepeek.exe and the MSI with Authenticode (${FILEPEEK_SIGN_CERTIFICATE})")
+    if(FILEPEEK_SIGN_PKCS11_MODULE)
+      message(STATUS "Signing: filepeek.exe and the MSI with Authenticode (${FILEPEEK_SIGN_CERTIFICATE}), "
+        "by the key ${FILEPEEK_SIGN_KEY} in a token (${FILEPEEK_SIGN_PKCS11_MODULE})")
+    else()
+      message(STATUS "Signing: filepeek.exe and the MSI with Authenticode (${FILEPEEK_SIGN_CERTIFICATE})")
+    endif()
   else()
     message(STATUS "Signing: FILEPEEK_SIGN_CERTIFICATE signs nothing in this build, "
       "which makes no Windows program")

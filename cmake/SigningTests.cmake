@@ -13,6 +13,10 @@
 #                      the time stamps verify; and servers that do not
 #                      answer stop the packaging in bounded time, leaving
 #                      nothing in the package folder;
+#   signing-i686-token as signing-i686-timestamp's signed build, by a key
+#                      in a throwaway SoftHSM2 token, named by pkcs11: URIs,
+#                      and with the certificate as a file too; a wrong PIN
+#                      stops the packaging after one login, nothing left;
 # each checked as check_signed.sh says, each a build of its own in
 # build/signing-tests/<kind>/ with the tests left out. Then the signed
 # programs run through the Windows leg's Wine runs, as the unsigned ones do
@@ -76,6 +80,10 @@ filepeek_signing_test(i686 ${_filepeek_scratch}/zip/packages "${_signing_leg_i68
 # As i686, with the tests' own time-stamp server (timestamp_server.py), and
 # servers that do not answer.
 filepeek_signing_test(i686-timestamp ${_filepeek_scratch}/zip/packages "${_signing_leg_i686}"
+  filepeek_windows_packages)
+# As i686-timestamp's build, by a key that never leaves its token (a
+# SoftHSM2 token that signing-keys makes).
+filepeek_signing_test(i686-token ${_filepeek_scratch}/zip/packages "${_signing_leg_i686}"
   filepeek_windows_packages)
 filepeek_signing_test(x86_64 "" "${_signing_leg_x86_64}")
 # Its cpack brings the Windows leg's 64-bit build up to date first.

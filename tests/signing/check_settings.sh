@@ -8,7 +8,9 @@
 #   - each wrong setting, and each missing tool, stops the configuration
 #     with a message that names it (and the tool's Debian package);
 #   - a password given as a build setting stops it too, and is not left in
-#     CMakeCache.txt.
+#     CMakeCache.txt;
+#   - a key named by a pkcs11: URI, given with -D as a publisher gives it,
+#     is kept in the cache as that one value, its ';' and all.
 # Usage: check_settings.sh SOURCE CMAKE KEYS SCRATCH I686-WINDOWS-LEG
 # An empty I686-WINDOWS-LEG (the Windows leg off or not buildable here)
 # leaves out the cases of a Windows build.
@@ -37,6 +39,7 @@ configure() {
   status=0
   "$cmake" -S "$source" -B "$folder" -DFILEPEEK_BUILD_TESTS=OFF \
     -U 'FILEPEEK_SIGN_*' -UFILEPEEK_OSSLSIGNCODE -UFILEPEEK_GPG -UFILEPEEK_RPMSIGN -UFILEPEEK_TIMEOUT \
+    -UFILEPEEK_PKCS11_ENGINE -UFILEPEEK_OPENSSL \
     "$@" \
     >"$scratch/said" 2>&1 || status=$?
 }
@@ -46,7 +49,7 @@ configure() {
 linux=$scratch/linux
 configure "$linux"
 [ "$status" = 0 ] || { cat "$scratch/said"; fail "the build without signing settings is not configured"; }
-if grep -E '^FILEPEEK_(OSSLSIGNCODE|GPG|RPMSIGN|SH|TIMEOUT):' "$linux/CMakeCache.txt"; then
+if grep -E '^FILEPEEK_(OSSLSIGNCODE|GPG|RPMSIGN|SH|TIMEOUT|OPENSSL|PKCS11_ENGINE):' "$linux/CMakeCache.txt"; then
   fail "without signing settings, a signing tool was looked for (above)"
 fi
 if grep -E 'CPACK_FILEPEEK_(SIGN|OSSLSIGNCODE|GPG|RPMSIGN|OPENPGP|TIMEOUT)|Sign[A-Za-z]*\.cmake' \
@@ -59,6 +62,11 @@ echo "without settings: nothing of signing in the build"
 
 missing=$scratch/no-such-folder
 fingerprint=$(cat "$keys/openpgp-fingerprint")
+# A token's key and certificate by their URIs. The configuration only
+# checks that the module is a file (it is loaded when the packages are
+# signed): here cmake itself stands for one.
+key_uri="pkcs11:token=filepeek%20test%20token;object=filepeek-code-signing;type=private"
+module=$cmake
 # expect_stop FOLDER EXPECTED-MESSAGE (an ERE over the output joined into one
 # line) ARGUMENT...
 expect_stop() {
@@ -82,13 +90,13 @@ expect_stop() {
 while IFS='|' read -r expected arguments; do
   [ -n "$expected" ] || continue
   # The arguments are words without spaces; KEYS and MISSING are put in.
-  arguments=$(printf '%s' "$arguments" | sed "s|KEYS|$keys|g; s|MISSING|$missing|g; s|FINGERPRINT|$fingerprint|g")
+  arguments=$(printf '%s' "$arguments" | sed "s|KEYS|$keys|g; s|MISSING|$missing|g; s|FINGERPRINT|$fingerprint|g; s|TOKENKEY|$key_uri|g; s|TOKENMODULE|$module|g")
   # shellcheck disable=SC2086
   expect_stop "$linux" "$expected" $arguments
 done <<'CASES'
 FILEPEEK_SIGN_CERTIFICATE names [^ ]*/no-such-folder/cert.p12, which does not exist|-DFILEPEEK_SIGN_CERTIFICATE=MISSING/cert.p12
 FILEPEEK_SIGN_CERTIFICATE names [^ ]*/keys, which does not exist or is not a file|-DFILEPEEK_SIGN_CERTIFICATE=KEYS
-FILEPEEK_SIGN_KEY names [^ ]*/no-such-folder/key.pem, which does not exist|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=MISSING/key.pem
+FILEPEEK_SIGN_KEY names [^ ]*/no-such-folder/key.pem, which does not exist or is not a file, nor is it a pkcs11: URI|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=MISSING/key.pem
 is a PEM certificate: set FILEPEEK_SIGN_KEY to its private key|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem
 FILEPEEK_SIGN_KEY is set, FILEPEEK_SIGN_CERTIFICATE is not|-DFILEPEEK_SIGN_KEY=KEYS/code-signing.key
 holds no PEM certificate, yet FILEPEEK_SIGN_KEY is set|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.p12 -DFILEPEEK_SIGN_KEY=KEYS/code-signing.key
@@ -97,6 +105,11 @@ FILEPEEK_SIGN_TIMESTAMP_URL is "timestamp.invalid": an RFC 3161 time-stamp serve
 FILEPEEK_SIGN_TIMESTAMP_TIMEOUT is "0": a whole number of seconds, 1 or more|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.p12 -DFILEPEEK_SIGN_TIMESTAMP_URL=http://timestamp.invalid/ -DFILEPEEK_SIGN_TIMESTAMP_TIMEOUT=0
 FILEPEEK_SIGN_TIMESTAMP_TIMEOUT is "1m": a whole number of seconds, 1 or more|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.p12 -DFILEPEEK_SIGN_TIMESTAMP_URL=http://timestamp.invalid/ -DFILEPEEK_SIGN_TIMESTAMP_TIMEOUT=1m
 FILEPEEK_SIGN_OPENPGP_KEY is "nobody@filepeek.invalid", and the keyring \(GNUPGHOME, [^ ]*/gnupg\) holds no secret key|-DFILEPEEK_SIGN_OPENPGP_KEY=nobody@filepeek.invalid
+FILEPEEK_SIGN_KEY is a pkcs11: URI, and FILEPEEK_SIGN_PKCS11_MODULE is not set: name the token's PKCS#11 module by its absolute path.*apt-get install opensc-pkcs11.*apt-get install softhsm2|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=TOKENKEY
+FILEPEEK_SIGN_PKCS11_MODULE names [^ ]*/no-such-folder/libsofthsm2.so, which does not exist or is not a file. To install it: apt-get install softhsm2|-DFILEPEEK_SIGN_PKCS11_MODULE=MISSING/libsofthsm2.so -DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=TOKENKEY
+FILEPEEK_SIGN_PKCS11_MODULE names [^ ]*/no-such-folder/vendor-pkcs11.so, which does not exist or is not a file: the token maker's module|-DFILEPEEK_SIGN_PKCS11_MODULE=MISSING/vendor-pkcs11.so -DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=TOKENKEY
+FILEPEEK_SIGN_PKCS11_MODULE is set, FILEPEEK_SIGN_KEY is not a pkcs11: URI|-DFILEPEEK_SIGN_PKCS11_MODULE=TOKENMODULE -DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=KEYS/code-signing.key
+FILEPEEK_SIGN_CERTIFICATE is a pkcs11: URI, FILEPEEK_SIGN_KEY is not|-DFILEPEEK_SIGN_CERTIFICATE=TOKENKEY -DFILEPEEK_SIGN_KEY=KEYS/code-signing.key
 OpenPGP signing \(FILEPEEK_SIGN_OPENPGP_KEY\) needs gpg, which is not installed. To install it: apt-get install gnupg|-DFILEPEEK_SIGN_OPENPGP_KEY=FINGERPRINT -DFILEPEEK_GPG=MISSING/gpg
 CASES
 
@@ -114,6 +127,13 @@ if [ -n "$windows" ]; then
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-i686.cmake" \
     -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.p12" \
     -DFILEPEEK_OSSLSIGNCODE="$missing/osslsigncode"
+  # and OpenSSL's PKCS#11 engine, through which it reaches a token.
+  expect_stop "$scratch/win32" \
+    "Signing with a key in a token \(FILEPEEK_SIGN_KEY\) needs OpenSSL's PKCS#11 engine .* To install it: apt-get install libengine-pkcs11-openssl" \
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-i686.cmake" \
+    -DFILEPEEK_SIGN_PKCS11_MODULE="$module" -DFILEPEEK_SIGN_KEY="$key_uri" \
+    -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.pem" \
+    -DFILEPEEK_PKCS11_ENGINE="$missing/pkcs11.so"
   # and timeout (coreutils), which bounds the wait for the time-stamp server.
   expect_stop "$scratch/win32" \
     "A time stamp \(FILEPEEK_SIGN_TIMESTAMP_URL\) needs timeout, which is not installed. To install it: apt-get install coreutils" \
@@ -122,6 +142,15 @@ if [ -n "$windows" ]; then
     -DFILEPEEK_SIGN_TIMESTAMP_URL=http://timestamp.invalid/ \
     -DFILEPEEK_TIMEOUT="$missing/timeout"
 fi
+
+# --- A URI stays one value ----------------------------------------------------------
+
+configure "$linux" -DFILEPEEK_SIGN_PKCS11_MODULE="$module" -DFILEPEEK_SIGN_KEY="$key_uri" \
+  -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.pem"
+[ "$status" = 0 ] || { cat "$scratch/said"; fail "a key in a token is not configured"; }
+kept=$(sed -n 's/^FILEPEEK_SIGN_KEY:[A-Z]*=//p' "$linux/CMakeCache.txt")
+[ "$kept" = "$key_uri" ] || fail "FILEPEEK_SIGN_KEY was given as $key_uri, and the cache keeps $kept"
+echo "the key's URI is kept whole: $kept"
 
 # --- A password given as a setting is not kept ------------------------------------
 

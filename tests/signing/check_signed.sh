@@ -12,6 +12,12 @@
 #            tests' own time-stamp server (timestamp_server.py, with the
 #            throwaway time-stamping certificate) on 127.0.0.1, which
 #            FILEPEEK_SIGN_TIMESTAMP_URL names;
+#   i686-token
+#            as i686-timestamp, with the key in the throwaway SoftHSM2 token
+#            of keys.sh, which signs inside it: the key and the
+#            certificate named by pkcs11: URIs, the module by
+#            FILEPEEK_SIGN_PKCS11_MODULE, the PIN given in
+#            FILEPEEK_SIGN_PASSWORD when the packages are made;
 # each with SHA256SUMS.asc by the OpenPGP key. Then:
 #   - every signature verifies against the throwaway keys alone: the
 #     program in the .zip and in the .msi (the same bytes), the .msi
@@ -34,7 +40,18 @@
 #     holds the request, at the program and then at the .msi, and a port
 #     where none listens) stops the packaging within its bound
 #     (FILEPEEK_SIGN_TIMESTAMP_TIMEOUT), with a message naming the server,
-#     no osslsigncode left running, and nothing in the package folder.
+#     no osslsigncode left running, and nothing in the package folder;
+#   - i686-token: the token itself reports its key sensitive, always
+#     sensitive and never extractable, and a control key made extractable
+#     beside it otherwise; the packages made again with the certificate as
+#     a file verify as well; a wrong PIN (the module behind pkcs11-spy,
+#     which logs every call) stops the packaging with a message naming the
+#     module and the key, after exactly one login, and a URI naming no
+#     object stops it naming the URI, each leaving nothing in the package
+#     folder; neither PIN is in the build folder or the log.
+# The environment variable OSSLSIGNCODE names another osslsigncode for the
+# signed build (for instance Debian 12's 2.5, unpacked somewhere); the
+# checks use the installed one.
 # The Windows programs, signed, are put beside the stand-ins in
 # SCRATCH/programs, where the Windows leg's Wine runs find them
 # (cmake/SigningTests.cmake). The time-stamp server lives no longer than
@@ -66,12 +83,15 @@ cpack=$2
 
 # A run that is skipped or fails leaves no signed programs for the Wine runs.
 rm -rf "$scratch"
-# The build's system, and whether its signatures carry time stamps.
+# The build's system, whether its signatures carry time stamps, and whether
+# its key is in a token.
 timestamped=
+token=
 case $kind in
   linux) arch=linux ;;
   i686|x86_64) arch=$kind ;;
   i686-timestamp) arch=i686 timestamped=yes ;;
+  i686-token) arch=i686 timestamped=yes token=yes ;;
   *) fail "unknown kind $kind" ;;
 esac
 [ "$arch" = linux ] || [ -n "$leg" ] || no_windows_build
@@ -102,6 +122,34 @@ if [ -n "$timestamped" ]; then
     command -v "${tool%%:*}" >/dev/null || skip_without "${tool%%:*}" \
       "run the time-stamp server" "the time stamps are not checked" "apt-get install ${tool#*:}"
   done
+fi
+if [ -n "$token" ]; then
+  softhsm=
+  for module in /usr/lib/softhsm/libsofthsm2.so /usr/lib/*/softhsm/libsofthsm2.so; do
+    [ -f "$module" ] && softhsm=$module && break
+  done
+  [ -n "$softhsm" ] || skip_without libsofthsm2.so "make the throwaway token" \
+    "signing with a key in a token is not checked" "apt-get install softhsm2"
+  for tool in p11tool:gnutls-bin certtool:gnutls-bin pkcs11-tool:opensc; do
+    command -v "${tool%%:*}" >/dev/null || skip_without "${tool%%:*}" \
+      "make and read the throwaway token" "signing with a key in a token is not checked" \
+      "apt-get install ${tool#*:}"
+  done
+  spy=
+  for module in /usr/lib/*/pkcs11/pkcs11-spy.so /usr/lib/*/pkcs11-spy.so; do
+    [ -f "$module" ] && spy=$module && break
+  done
+  [ -n "$spy" ] || skip_without pkcs11-spy.so "count the token's logins" \
+    "signing with a key in a token is not checked" "apt-get install opensc-pkcs11"
+  engines=$(openssl version -e | sed -n 's/^ENGINESDIR: "\(.*\)"$/\1/p')
+  [ -f "${OPENSSL_ENGINES:-$engines}/pkcs11.so" ] || skip_without "OpenSSL's PKCS#11 engine" \
+    "sign through the token" "signing with a key in a token is not checked" \
+    "apt-get install libengine-pkcs11-openssl"
+  [ -s "$keys/token/key-uri" ] || fail "no throwaway token in $keys/token: signing-keys makes it"
+  # The publisher's token, as the module finds it.
+  export SOFTHSM2_CONF="$keys/token/softhsm2.conf"
+  key_uri=$(cat "$keys/token/key-uri")
+  certificate_uri=$(cat "$keys/token/certificate-uri")
 fi
 [ -s "$keys/openpgp-fingerprint" ] || fail "no throwaway keys in $keys: signing-keys makes them"
 fingerprint=$(cat "$keys/openpgp-fingerprint")
@@ -158,6 +206,12 @@ case $arch in
   x86_64) set -- "$@" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-x86_64.cmake" \
     -DFILEPEEK_SIGN_CERTIFICATE="$keys/code-signing.p12" ;;
 esac
+if [ -n "$token" ]; then
+  # Each URI one argument, as a publisher quotes it.
+  set -- "$@" -DFILEPEEK_SIGN_PKCS11_MODULE="$softhsm" -DFILEPEEK_SIGN_KEY="$key_uri" \
+    -DFILEPEEK_SIGN_CERTIFICATE="$certificate_uri"
+fi
+[ -z "${OSSLSIGNCODE:-}" ] || set -- "$@" -DFILEPEEK_OSSLSIGNCODE="$OSSLSIGNCODE"
 # The publisher's keyring is the throwaway one; the password is in no
 # environment but cpack's. The build's home folder is a scratch one, so
 # that what it writes there is seen (below), never written to the user's.
@@ -178,6 +232,9 @@ fi
 "$cmake" --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; fail "the signed build failed"; }
 if [ "$arch" = x86_64 ]; then
   FILEPEEK_SIGN_PASSWORD=$(cat "$keys/p12-password") "$cmake" --build "$build" --target package \
+    >>"$log" 2>&1 || { cat "$log"; fail "the signed packages cannot be made"; }
+elif [ -n "$token" ]; then
+  FILEPEEK_SIGN_PASSWORD=$(cat "$keys/token/pin") "$cmake" --build "$build" --target package \
     >>"$log" 2>&1 || { cat "$log"; fail "the signed packages cannot be made"; }
 else
   "$cmake" --build "$build" --target package >>"$log" 2>&1 ||
@@ -225,6 +282,8 @@ offset_of() {
 # authenticode_verifies FILE WHAT; authenticode_refused FILE WHAT
 # For i686-timestamp, the signature's time stamp must be there, by the
 # throwaway time-stamp authority, and verify against the throwaway CA.
+publisher="filepeek throwaway test publisher"
+[ -z "$token" ] || publisher="filepeek throwaway test token publisher"
 verify_options="-CAfile $keys/ca.pem"
 [ -z "$timestamped" ] || verify_options="$verify_options -TSA-CAfile $keys/ca.pem"
 authenticode_verifies() {
@@ -233,7 +292,7 @@ authenticode_verifies() {
     { cat "$check/said"; fail "$2: its Authenticode signature does not verify"; }
   grep -q 'Message digest algorithm  *: SHA256' "$check/said" ||
     { cat "$check/said"; fail "$2: not signed with SHA-256"; }
-  grep -q 'Subject: /CN=filepeek throwaway test publisher' "$check/said" ||
+  grep -q "Subject: /CN=$publisher\$" "$check/said" ||
     { cat "$check/said"; fail "$2: not signed by the throwaway publisher"; }
   if [ -n "$timestamped" ]; then
     for expected in '^Countersignatures:' '^[[:space:]]*Timestamp time: ' \
@@ -348,6 +407,20 @@ else
     done || fail "cannot gather the signed program and the stand-ins in $scratch/programs"
 fi
 
+# expect_nothing_left WHAT: a failed packaging left nothing in the package
+# folder but CPack's own working folder, in which no .msi, no .zip and no
+# program that is not signed (with its time stamp where one was asked for).
+expect_nothing_left() {
+  left=$(find "$packages" -mindepth 1 -maxdepth 1 ! -name _CPack_Packages 2>/dev/null)
+  [ -z "$left" ] || fail "$1: the failed packaging left in $packages: $left"
+  left=$(find "$packages" -name '*.msi' -o -name '*.zip' 2>/dev/null)
+  [ -z "$left" ] || fail "$1: the failed packaging left $left"
+  find "$packages" -name filepeek.exe >"$check/programs"
+  while IFS= read -r program; do
+    authenticode_verifies "$program" "$program, left by the failed packaging"
+  done <"$check/programs"
+}
+
 # --- Each signed package is the unsigned one plus signatures ----------------------
 
 if [ "$arch" = x86_64 ]; then
@@ -385,6 +458,104 @@ grep -q "DIFFERS: $(basename "$changed")" "$check/said" ||
   { cat "$check/said"; fail "check-signed-release does not name the changed $(basename "$changed")"; }
 echo "tools/check-signed-release names a changed $(basename "$changed")"
 
+# --- The token: its key stays in it; a wrong PIN stops at once --------------------
+
+if [ -n "$token" ]; then
+  # What the token itself says of its keys: the signing key, generated in
+  # it, is sensitive, always was and was never extractable; a control key
+  # made here extractable must read otherwise, or the check proves nothing.
+  # pkcs11-tool takes the PIN from the environment (env:), not its command
+  # line.
+  token_pin=$(cat "$keys/token/pin")
+  export token_pin
+  pkcs11-tool --module "$softhsm" --token-label "filepeek test token" --login --pin env:token_pin \
+      --keypairgen --key-type EC:prime256v1 --label filepeek-control --id 99 --extractable \
+      >"$check/said" 2>&1 || { cat "$check/said"; fail "pkcs11-tool cannot make the control key"; }
+  pkcs11-tool --module "$softhsm" --token-label "filepeek test token" --login --pin env:token_pin \
+      --list-objects --type privkey >"$check/said" 2>&1 ||
+    { cat "$check/said"; fail "pkcs11-tool cannot list the token's keys"; }
+  unset token_pin
+  # access LABEL: the Access line of the private key of that label.
+  access() {
+    awk -v label="$1" '/^Private Key Object/ { mine = 0 }
+      $1 == "label:" { mine = ($2 == label) }
+      mine && $1 == "Access:" { sub(/^[[:space:]]*Access:[[:space:]]*/, ""); print }' "$check/said"
+  }
+  never="sensitive, always sensitive, never extractable"
+  case $(access filepeek-code-signing) in
+    *"$never"*) echo "the token's signing key: $(access filepeek-code-signing)" ;;
+    *) cat "$check/said"; fail "the token does not report its signing key \"$never\"" ;;
+  esac
+  case $(access filepeek-control) in
+    "") cat "$check/said"; fail "the token lists no control key" ;;
+    *"$never"*) cat "$check/said"; fail "the token reports the extractable control key \"$never\": the check cannot tell" ;;
+    *) echo "the extractable control key: $(access filepeek-control)" ;;
+  esac
+
+  # The certificate as a file beside the key in the token, without a time
+  # stamp: the program and the .msi signed again, and checked as above.
+  "$cmake" -S "$source" -B "$build" -DFILEPEEK_SIGN_CERTIFICATE="$keys/token/code-signing.pem" \
+    -DFILEPEEK_SIGN_TIMESTAMP_URL= >>"$log" 2>&1 ||
+    { cat "$log"; fail "the build cannot be configured with the certificate as a file"; }
+  rm -rf "$packages" "$check/zip" "$check/msi"
+  FILEPEEK_SIGN_PASSWORD=$(cat "$keys/token/pin") "$cmake" --build "$build" --target package \
+    >>"$log" 2>&1 || { cat "$log"; fail "the packages cannot be signed with the certificate as a file"; }
+  timestamped=
+  mkdir -p "$check/zip"
+  (cd "$check/zip" && "$cmake" -E tar xf "$zip") || fail "cannot unpack $zip"
+  authenticode_verifies "$program" "filepeek.exe in $zip (the certificate as a file)"
+  authenticode_verifies "$msi" "$msi (the certificate as a file)"
+  msiextract -C "$check/msi" "$msi" >/dev/null || fail "msiextract $msi failed"
+  authenticode_verifies "$check/msi/Program Files/filepeek/filepeek.exe" \
+    "filepeek.exe in $msi (the certificate as a file)"
+
+  # A wrong PIN, with the module behind pkcs11-spy, whose log counts the
+  # logins; it holds the PIN too, so it lives outside the build folder
+  # and is removed at once. Then a key URI that names no object. Each must
+  # stop the packaging, with the message, leaving nothing.
+  wrong_pin=$(openssl rand -hex 12)
+  logins=
+  while IFS='|' read -r case module key expected; do
+    [ -n "$case" ] || continue
+    module=$(printf '%s' "$module" | sed "s|SPY|$spy|; s|SOFTHSM|$softhsm|")
+    key=$(printf '%s' "$key" | sed "s|KEY|$key_uri|")
+    "$cmake" -S "$source" -B "$build" -DFILEPEEK_SIGN_PKCS11_MODULE="$module" \
+      -DFILEPEEK_SIGN_KEY="$key" -DFILEPEEK_SIGN_CERTIFICATE="$certificate_uri" \
+      >>"$log" 2>&1 || { cat "$log"; fail "$case: the build cannot be configured"; }
+    rm -rf "$packages" "$scratch/spy"
+    mkdir -m 700 "$scratch/spy"
+    status=0
+    if [ "$case" = "a wrong PIN" ]; then
+      PKCS11SPY=$softhsm PKCS11SPY_OUTPUT=$scratch/spy/log FILEPEEK_SIGN_PASSWORD=$wrong_pin \
+        timeout 300 "$cmake" --build "$build" --target package >"$check/said" 2>&1 || status=$?
+      logins=$(grep -c '^[0-9]*: C_Login$' "$scratch/spy/log" 2>/dev/null)
+    else
+      FILEPEEK_SIGN_PASSWORD=$(cat "$keys/token/pin") \
+        timeout 300 "$cmake" --build "$build" --target package >"$check/said" 2>&1 || status=$?
+    fi
+    rm -rf "$scratch/spy"
+    cat "$check/said" >>"$log"
+    [ "$status" != 0 ] || { cat "$check/said"; fail "$case: the packages were made"; }
+    said=$(tr '\n' ' ' <"$check/said" | tr -s ' ')
+    for part in "$expected" "$module (FILEPEEK_SIGN_PKCS11_MODULE)" "$key" \
+        "filepeek.exe is not signed"; do
+      case $said in
+        *"$part"*) ;;
+        *) cat "$check/said"; fail "$case: the message does not say \"$part\"" ;;
+      esac
+    done
+    if [ "$case" = "a wrong PIN" ] && [ "$logins" != 1 ]; then
+      fail "$case: the token was asked to log in ${logins:-0} times, not once"
+    fi
+    expect_nothing_left "$case"
+    echo "$case stops the packaging${logins:+ after $logins login}, naming the module and the key; nothing left"
+    logins=
+  done <<'CASES'
+a wrong PIN|SPY|KEY|The token's PIN is wrong
+a URI naming no object|SOFTHSM|pkcs11:token=filepeek%20test%20token;object=filepeek-no-such-key;type=private|finds nothing at pkcs11:token=filepeek%20test%20token;object=filepeek-no-such-key;type=private
+CASES
+fi
+
 # --- No secret anywhere ---------------------------------------------------------
 
 # The PKCS#12 file's password, the OpenPGP key's passphrase and the lines of
@@ -395,6 +566,8 @@ echo "tools/check-signed-release names a changed $(basename "$changed")"
 secrets=$scratch/secrets
 mkdir -p "$secrets"
 cat "$keys/p12-password" "$keys/openpgp-passphrase" >"$secrets/text"
+# The token's PIN, and the wrong one given.
+[ -z "$token" ] || { cat "$keys/token/pin"; echo "$wrong_pin"; } >>"$secrets/text"
 sed -n '/-----BEGIN/,/-----END/p' "$keys/code-signing.key" | grep -v -- '-----' |
   awk 'NR > 8 && length($0) == 64' \
   >>"$secrets/text"
@@ -438,7 +611,7 @@ echo "no secret in the $searched files of the build, the packages and the log"
 # _CPack_Packages, which holds no .msi or .zip, and no program that is not
 # signed with its time stamp. The server's requests must be REQUESTS; WHAT
 # says what the case is.
-if [ -n "$timestamped" ]; then
+if [ "$kind" = i686-timestamp ]; then
   while IFS='|' read -r answers requests what expected; do
     [ -n "$answers" ] || continue
     if [ "$answers" = none ]; then
@@ -470,16 +643,7 @@ if [ -n "$timestamped" ]; then
     }
     running=$(pgrep -af 'osslsigncode sign' | grep -F "$build/")
     [ -z "$running" ] || fail "$url ($answers answers): osslsigncode still runs: $running"
-    # Nothing but CPack's own working folder, in which no .msi and no
-    # unsigned program.
-    left=$(find "$packages" -mindepth 1 -maxdepth 1 ! -name _CPack_Packages 2>/dev/null)
-    [ -z "$left" ] || fail "$url ($answers answers): the failed packaging left in $packages: $left"
-    left=$(find "$packages" -name '*.msi' -o -name '*.zip' 2>/dev/null)
-    [ -z "$left" ] || fail "$url ($answers answers): the failed packaging left $left"
-    find "$packages" -name filepeek.exe >"$check/programs"
-    while IFS= read -r program; do
-      authenticode_verifies "$program" "$program, left by the failed packaging"
-    done <"$check/programs"
+    expect_nothing_left "$url ($answers answers)"
     if [ "$answers" = none ]; then
       asked=none
     else
