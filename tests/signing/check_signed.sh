@@ -295,13 +295,27 @@ authenticode_verifies() {
   grep -q "Subject: /CN=$publisher\$" "$check/said" ||
     { cat "$check/said"; fail "$2: not signed by the throwaway publisher"; }
   if [ -n "$timestamped" ]; then
-    for expected in '^Countersignatures:' '^[[:space:]]*Timestamp time: ' \
-        '^[[:space:]]*Subject: /CN=filepeek throwaway test time-stamp authority$' \
-        '^Timestamp Server Signature verification: ok$'; do
+    # osslsigncode 2.9 shows the time stamp as a countersignature with its
+    # signer's subject; Debian 12's own 2.5 shows "The signature is
+    # timestamped" and the signer's issuer and serial number alone, which
+    # must then be the throwaway authority's certificate's.
+    if grep -q '^Countersignatures:' "$check/said"; then
+      set -- "$1" "$2" '^[[:space:]]*Timestamp time: ' \
+        '^[[:space:]]*Subject: /CN=filepeek throwaway test time-stamp authority$'
+    else
+      authority=$(openssl x509 -in "$keys/timestamping.pem" -noout -serial | sed 's/^serial=//') ||
+        fail "cannot read the serial number of $keys/timestamping.pem"
+      grep -A2 '^Timestamp Verified by:' "$check/said" | grep -qi "Serial : $authority\$" ||
+        { cat "$check/said"; fail "$2: no time stamp by the throwaway authority (serial number $authority)"; }
+      set -- "$1" "$2" '^The signature is timestamped: '
+    fi
+    what=$2
+    shift 2
+    for expected in "$@" '^Timestamp Server Signature verification: ok$'; do
       grep -q -- "$expected" "$check/said" ||
-        { cat "$check/said"; fail "$2: no time stamp by the throwaway authority that verifies (no line \"$expected\")"; }
+        { cat "$check/said"; fail "$what: no time stamp by the throwaway authority that verifies (no line \"$expected\")"; }
     done
-    echo "$2: Authenticode signature and its time stamp verified"
+    echo "$what: Authenticode signature and its time stamp verified"
   else
     echo "$2: Authenticode signature verified"
   fi
