@@ -378,6 +378,8 @@ TEST(ConcealOwnerTexts, OverwritesEveryOwnerTextAfterTheFileName) {
       {{"f.dat", "/O=" + std::string(70, 'k')}, {"f.dat", "/O=" + std::string(70, 'x')},
        std::string(66, 'k')},
       {{"f.dat", "/ps", "plain=word", "-x=y"}, {"f.dat", "/PS", "plain=word", "-X=Y"}, ""},
+      // Only "/" and "-" begin an owner option.
+      {{"f.dat", "xO=word", "\\o=word", "O=word"}, {"f.dat", "xO=word", "\\o=word", "O=word"}, ""},
       // The file name goes to the engine as typed.
       {{"/o=f.dat", "/o=Key"}, {"/o=f.dat", "/o=xxx"}, "Key"},
   };

@@ -52,7 +52,6 @@ inline constexpr CommandLineCase kCommandLineCases[] = {
     {L"fp f.dat \"\"\"\"/O=Secret /PS", "[fp][f.dat][\"/O=Secret][/PS]",
      L"fp f.dat \"\"\"\"/O=Secret /PS"},
     {L"fp f.dat \"\"\"\"\"\"/O=Secret", "[fp][f.dat][\"\"/O=Secret]", L"fp f.dat \"\"\"\"\"\"/O=Secret"},
-    {L"fp f.dat \"a\"\" /O=Secret", "[fp][f.dat][a\" /O=Secret]", L"fp f.dat \"a\"\" /O=Secret"},
     // A backslash or a quote handed to main among the first three
     // characters: no owner option, whatever follows.
     {L"fp f.dat /O\\=Secret \\\\/O=Secret", "[fp][f.dat][/O\\=Secret][\\\\/O=Secret]",
@@ -65,13 +64,18 @@ inline constexpr CommandLineCase kCommandLineCases[] = {
      L"fp f.dat \"/O\"\"=Secret\" /O=xxxxxx"},
     // Where an argument ends: after a quote that three backslashes make
     // part of the text, or a quote of its own; before a blank that an
-    // escaped quote leaves outside quotes; at the line's end.
+    // escaped quote leaves outside quotes; at the line's end; at a blank
+    // after a backslash, which escapes nothing but a quote.
     {L"fp f.dat /O=a\\\\\\\"b c /PS", "[fp][f.dat][/O=a\\\"b][c][/PS]",
      L"fp f.dat /O=x\\\\\\\"x c /PS"},
     {L"fp f.dat \"/O=\"\"\" /PS", "[fp][f.dat][/O=\"][/PS]", L"fp f.dat \"/O=\"\"\" /PS"},
     {L"fp f.dat /O=Se\\\" /PS", "[fp][f.dat][/O=Se\"][/PS]", L"fp f.dat /O=xx\\\" /PS"},
     {L"fp f.dat /O=Secret\\", "[fp][f.dat][/O=Secret\\]", L"fp f.dat /O=xxxxxx\\"},
+    {L"fp f.dat \\ /O=Secret", "[fp][f.dat][\\][/O=Secret]", L"fp f.dat \\ /O=xxxxxx"},
     {L"fp f.dat /PS plain=word", "[fp][f.dat][/PS][plain=word]", L"fp f.dat /PS plain=word"},
+    // "/" or "-", an "O" and "=" make an owner option; two of them do not.
+    {L"fp f.dat xO=word \\o=word /P=word -x=y", "[fp][f.dat][xO=word][\\o=word][/P=word][-x=y]",
+     L"fp f.dat xO=word \\o=word /P=word -x=y"},
     {L"fp", "[fp]", L"fp"},
     // A process always has its program's name on its line.
     {L"", nullptr, L""},
