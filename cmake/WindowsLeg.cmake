@@ -319,7 +319,7 @@ filepeek_wine_runs(x86_64 ${FILEPEEK_WINE64} win64)
 # the tool's cli code): windows-x86_64-command-lines starts a program with
 # each line of tests/command_lines.h and holds what its main gets to the
 # table; windows-x86_64-command-lines-random does the same with 1000 lines
-# made up from a fixed seed, in one start of Wine (104 s on 2 busy cores,
+# made up from a fixed seed, in one start of Wine (85 to 104 s on 2 busy cores,
 # most of it in the process starts). Only in the 64-bit build: where the
 # kernel runs no 32-bit programs, the 32-bit runs go into the virtual
 # machine, whose software CPU would take many minutes over the thousands of

@@ -22,8 +22,10 @@ inline constexpr CommandLineCase kCommandLineCases[] = {
      L"\"C:\\Program Files\\fp.exe\" f.dat /O=xxxxxx"},
     {L"\"C:\\a b\"\\fp.exe /O=name /O=Secret", "[C:\\a b\\fp.exe][/O=name][/O=Secret]",
      L"\"C:\\a b\"\\fp.exe /O=name /O=xxxxxx"},
-    // The program's name ends at a blank outside quotes, not at a quote.
+    // The program's name ends at a blank outside quotes, not at a quote;
+    // a blank first leaves it empty.
     {L"\"fp\"/O=x f.dat /O=Key", "[fp/O=x][f.dat][/O=Key]", L"\"fp\"/O=x f.dat /O=xxx"},
+    {L" fp /O=Secret", "[][fp][/O=Secret]", L" fp /O=xxxxxx"},
     {L"fp f.dat \"/O=my secret\" /PS", "[fp][f.dat][/O=my secret][/PS]",
      L"fp f.dat \"/O=xxxxxxxxx\" /PS"},
     {L"fp f.dat /O=\"my secret\" /PS", "[fp][f.dat][/O=my secret][/PS]",

@@ -195,13 +195,14 @@ const wchar_t* PickOf(uint64_t* state, const wchar_t* const (&pieces)[N]) {
 // A command line of quotes, backslashes, blanks and owner options, each of
 // those anywhere: the file name's place, inside quotes, after escapes.
 void MakeLine(uint64_t* state, wchar_t* line) {
-  // No backslash before a quote in the program's name: Windows' runtimes
-  // read none of its backslashes as escapes, as the concealment does,
-  // while Wine's reads them as in the arguments. A program's path holds
-  // no quote; only a line made by hand can differ there.
+  // An empty name too: a line that begins with a blank. No backslash
+  // before a quote in the program's name: Windows' runtimes read none of
+  // its backslashes as escapes, as the concealment does, while Wine's reads
+  // them as in the arguments. A program's path holds no quote; only a line
+  // made by hand can differ there.
   static const wchar_t* const kNames[] = {
       L"fp", L"\"C:\\Program Files\\fp.exe\"", L"C:\\fp.exe", L"\"a b\"\\fp.exe", L"\"fp\"x",
-      L"f\"p q\"", L"\"fp\"/O=x"};
+      L"f\"p q\"", L"\"fp\"/O=x", L"", L"\"\""};
   // What makes quotes and escapes: alone, in pairs and threes, behind
   // backslashes even and odd.
   static const wchar_t* const kMarks[] = {L"\"", L"\"\"", L"\"\"\"", L"\\", L"\\\\",
