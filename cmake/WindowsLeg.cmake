@@ -327,6 +327,10 @@ filepeek_wine_runs(x86_64 ${FILEPEEK_WINE64} win64)
 # and the concealment is the same source.
 foreach(_check "" "-random")
   set(_test windows-x86_64-command-lines${_check})
+  # Wine's output goes through files; each test has a folder of its own, so
+  # that CTest may run it beside the other Wine runs.
+  set(_scratch ${CMAKE_BINARY_DIR}/${_test}-scratch)
+  file(MAKE_DIRECTORY ${_scratch})
   set(_arguments)
   if(_check)
     set(_arguments -D SEED=24301 -D COUNT=1000)
@@ -335,7 +339,7 @@ foreach(_check "" "-random")
     COMMAND ${CMAKE_COMMAND}
       -D WINE=${CMAKE_BINARY_DIR}/wine-x86_64-fixed-layout
       -D PROGRAM=${FILEPEEK_WINDOWS_x86_64_DIR}/command_line_check.exe
-      -D SCRATCH=${CMAKE_BINARY_DIR}/windows-x86_64-scratch
+      -D SCRATCH=${_scratch}
       ${_arguments}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_command_lines.cmake)
   set_tests_properties(${_test} PROPERTIES
