@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stat/items.h"
+#include "tests/command_lines.h"
 
 namespace {
 
@@ -377,6 +378,8 @@ TEST(ConcealOwnerTexts, OverwritesEveryOwnerTextAfterTheFileName) {
       {{"f.dat", "/O=" + std::string(70, 'k')}, {"f.dat", "/O=" + std::string(70, 'x')},
        std::string(66, 'k')},
       {{"f.dat", "/ps", "plain=word", "-x=y"}, {"f.dat", "/PS", "plain=word", "-X=Y"}, ""},
+      // Only "/" and "-" begin an owner option.
+      {{"f.dat", "xO=word", "\\o=word", "O=word"}, {"f.dat", "xO=word", "\\o=word", "O=word"}, ""},
       // The file name goes to the engine as typed.
       {{"/o=f.dat", "/o=Key"}, {"/o=f.dat", "/o=xxx"}, "Key"},
   };
@@ -390,43 +393,10 @@ TEST(ConcealOwnerTexts, OverwritesEveryOwnerTextAfterTheFileName) {
 }
 
 // A Windows command line, split as the C runtime splits it: the owner text
-// goes, and every argument stays where it was.
+// goes, and every argument stays where it was. The table's lines are checked
+// against the runtime itself by the Windows leg.
 TEST(ConcealOwnerTexts, InAWindowsCommandLine) {
-  const struct {
-    const wchar_t* line;
-    const wchar_t* after;
-  } cases[] = {
-      {L"filepeek.exe f.dat /O=Secret /PS", L"filepeek.exe f.dat /O=xxxxxx /PS"},
-      {L"fp f.dat -o=Secret", L"fp f.dat -o=xxxxxx"},
-      {L"\"C:\\Program Files\\fp.exe\" f.dat /O=Secret", L"\"C:\\Program Files\\fp.exe\" f.dat /O=xxxxxx"},
-      {L"\"C:\\a b\"\\fp.exe /O=name /O=Secret", L"\"C:\\a b\"\\fp.exe /O=name /O=xxxxxx"},
-      {L"fp f.dat \"/O=my secret\" /PS", L"fp f.dat \"/O=xxxxxxxxx\" /PS"},
-      {L"fp f.dat /O=\"my secret\" /PS", L"fp f.dat /O=\"xxxxxxxxx\" /PS"},
-      {L"fp f.dat /o\"=\"Secret /PS", L"fp f.dat /o\"=\"xxxxxx /PS"},
-      {L"fp f.dat /O=a\\\"b c /PS", L"fp f.dat /O=x\\\"x c /PS"},       // \" is a quote
-      {L"fp f.dat \"/O=a\\\\\" /PS", L"fp f.dat \"/O=x\\\\\" /PS"},   // \\" closes
-      {L"fp f.dat /O=\"\"\"Se cret\" /PS", L"fp f.dat /O=\"\"\"xxxxxxx\" /PS"},
-      {L"fp\tf.dat\t-O=tab\t/PS", L"fp\tf.dat\t-O=xxx\t/PS"},
-      {L"fp /O=f.dat /O=Key", L"fp /O=f.dat /O=xxx"},             // the file name stays
-      {L"fp f.dat /OPEN=x \\/O=x \"-\"o=Secret", L"fp f.dat /OPEN=x \\/O=x \"-\"o=xxxxxx"},
-      // A backslash or a quote handed to main among the first three
-      // characters: no owner option, whatever follows.
-      {L"fp f.dat /O\\=Secret \\\\/O=Secret", L"fp f.dat /O\\=Secret \\\\/O=Secret"},
-      {L"fp f.dat /\\\"O=Secret \"\"\"/O=Secret\"", L"fp f.dat /\\\"O=Secret \"\"\"/O=Secret\""},
-      {L"fp f.dat /\\\\\"O=Secret\" /O=Secret", L"fp f.dat /\\\\\"O=Secret\" /O=xxxxxx"},
-      {L"fp f.dat \"/O\"\"=Secret\" /O=Secret", L"fp f.dat \"/O\"\"=Secret\" /O=xxxxxx"},
-      // Where an argument ends: after a quote that three backslashes make
-      // part of the text, or a quote of its own; before a blank that an
-      // escaped quote leaves outside quotes; at the line's end.
-      {L"fp f.dat /O=a\\\\\\\"b c /PS", L"fp f.dat /O=x\\\\\\\"x c /PS"},
-      {L"fp f.dat \"/O=\"\"\" /PS", L"fp f.dat \"/O=\"\"\" /PS"},
-      {L"fp f.dat /O=Se\\\" /PS", L"fp f.dat /O=xx\\\" /PS"},
-      {L"fp f.dat /O=Secret\\", L"fp f.dat /O=xxxxxx\\"},
-      {L"fp f.dat /PS plain=word", L"fp f.dat /PS plain=word"},
-      {L"fp", L"fp"},
-      {L"", L""},
-  };
-  for (const auto& c : cases) {
+  for (const CommandLineCase& c : kCommandLineCases) {
     std::wstring line = c.line;
     ConcealOwnerTextsInCommandLine(line.data());
     EXPECT_EQ(line, c.after);

@@ -103,17 +103,11 @@ else()
 endif()
 
 # Only what the tests use: the tool and the stand-ins, never the sub-build's
-# other targets.
-set(_windows_targets filepeek w3btrv7 w3btrv7_no_btrvex w3btrv7_no_standard_entry)
-if(CMAKE_GENERATOR MATCHES "Makefiles")
-  # $(MAKE) joins the parent's job server, so -j2 holds for the whole build.
-  # The sub-build's Makefile is brought up to date first: a stale one knows
-  # no target added to the sources since it was written.
-  set(_windows_build_command
-    $(MAKE) cmake_check_build_system COMMAND $(MAKE) ${_windows_targets})
-else()
-  set(_windows_build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${_windows_targets})
-endif()
+# other targets; in the 64-bit build also the programs that compare the
+# concealment of owner texts with the C runtime's split of command lines
+# (windows-x86_64-command-lines, below).
+set(_windows_i686_targets filepeek w3btrv7 w3btrv7_no_btrvex w3btrv7_no_standard_entry)
+set(_windows_x86_64_targets ${_windows_i686_targets} command_line_check command_line_child)
 
 # Reads a Windows program's version resource on this machine, no Wine needed.
 add_executable(read_version_resource ${PROJECT_SOURCE_DIR}/tests/windows/read_version_resource.cpp)
@@ -123,6 +117,16 @@ foreach(_arch i686 x86_64)
   string(TOUPPER ${_arch} _ARCH)
   set(_dir ${CMAKE_BINARY_DIR}/windows-${_arch})
   set(FILEPEEK_WINDOWS_${_arch}_DIR ${_dir})
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    # $(MAKE) joins the parent's job server, so -j2 holds for the whole build.
+    # The sub-build's Makefile is brought up to date first: a stale one knows
+    # no target added to the sources since it was written.
+    set(_windows_build_command
+      $(MAKE) cmake_check_build_system COMMAND $(MAKE) ${_windows_${_arch}_targets})
+  else()
+    set(_windows_build_command
+      ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${_windows_${_arch}_targets})
+  endif()
   ExternalProject_Add(windows-${_arch}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     PREFIX ${CMAKE_BINARY_DIR}/windows-${_arch}-stamps
@@ -133,6 +137,7 @@ foreach(_arch i686 x86_64)
       -DFILEPEEK_BUILD_TESTS=OFF
       -DFILEPEEK_WERROR=${FILEPEEK_WERROR}
       -DFILEPEEK_HARDEN=${FILEPEEK_HARDEN}
+      -DFILEPEEK_COMMAND_LINE_CHECK=ON
     BUILD_COMMAND ${_windows_build_command}
     # The sub-build decides itself what is out of date.
     BUILD_ALWAYS ON
@@ -308,6 +313,40 @@ endfunction()
 
 # The 64-bit build: wine64 in a 64-bit prefix. It needs nothing of wine32.
 filepeek_wine_runs(x86_64 ${FILEPEEK_WINE64} win64)
+
+# The concealment of owner texts in the process's command line against the C
+# runtime's own split of it (tests/windows/command_line_check.cpp, which links
+# the tool's cli code): windows-x86_64-command-lines starts a program with
+# each line of tests/command_lines.h and holds what its main gets to the
+# table; windows-x86_64-command-lines-random does the same with 1000 lines
+# made up from a fixed seed, in one start of Wine (85 to 104 s on 2 busy cores,
+# most of it in the process starts). Only in the 64-bit build: where the
+# kernel runs no 32-bit programs, the 32-bit runs go into the virtual
+# machine, whose software CPU would take many minutes over the thousands of
+# process starts; msvcrt splits a line with the same code in both widths,
+# and the concealment is the same source.
+foreach(_check "" "-random")
+  set(_test windows-x86_64-command-lines${_check})
+  # Wine's output goes through files; each test has a folder of its own, so
+  # that CTest may run it beside the other Wine runs.
+  set(_scratch ${CMAKE_BINARY_DIR}/${_test}-scratch)
+  file(MAKE_DIRECTORY ${_scratch})
+  set(_arguments)
+  if(_check)
+    set(_arguments -D SEED=24301 -D COUNT=1000)
+  endif()
+  add_test(NAME ${_test}
+    COMMAND ${CMAKE_COMMAND}
+      -D WINE=${CMAKE_BINARY_DIR}/wine-x86_64-fixed-layout
+      -D PROGRAM=${FILEPEEK_WINDOWS_x86_64_DIR}/command_line_check.exe
+      -D SCRATCH=${_scratch}
+      ${_arguments}
+      -P ${PROJECT_SOURCE_DIR}/tests/windows/check_command_lines.cmake)
+  set_tests_properties(${_test} PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-x86_64;WINEARCH=win64;WINEDEBUG=-all"
+    FIXTURES_REQUIRED filepeek_wine_x86_64
+    LABELS wine64)
+endforeach()
 
 # The 32-bit build, the one users ship: wine32's loader in a 32-bit prefix of
 # its own. A 64-bit prefix would run it too (Wine's WoW64: wine64 hands a

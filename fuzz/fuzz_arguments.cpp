@@ -64,8 +64,9 @@ void CheckConcealment(const Request& request, int argc, char** argv) {
 
 // The line keeps its length and its quotes and backslashes where they were;
 // what changes becomes 'x' (a blank too, inside quotes, as part of an owner
-// text: the unit tests hold the splitting to the runtime's rules), and
-// concealing it again changes nothing.
+// text: the unit tests and the Windows leg, which starts programs with such
+// lines, hold the splitting to the runtime's), and concealing it again
+// changes nothing.
 void CheckCommandLineConcealment(const uint8_t* data, size_t size) {
   wchar_t* line = static_cast<wchar_t*>(std::malloc((size + 1) * sizeof(wchar_t)));
   wchar_t* original = static_cast<wchar_t*>(std::malloc((size + 1) * sizeof(wchar_t)));

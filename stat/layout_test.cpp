@@ -190,6 +190,8 @@ TEST(WalkSegments, CountsSegmentsAndNumbersThemWithinTheirKey) {
     std::vector<unsigned char> s = FileStatWith(c.keys, c.flags);
     EXPECT_EQ(WalkSegments(s.data(), kFileStatMaxKeySpecs, -1, nullptr), c.segments);
     for (int i = 0; i < c.segments; ++i) {
+      // An entry asked for with no place for its number: only the count.
+      EXPECT_EQ(WalkSegments(s.data(), kFileStatMaxKeySpecs, i, nullptr), c.segments);
       int number = -7;
       EXPECT_EQ(WalkSegments(s.data(), kFileStatMaxKeySpecs, i, &number), c.segments);
       EXPECT_EQ(number, c.numbers[static_cast<size_t>(i)]) << "entry " << i;
