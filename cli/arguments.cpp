@@ -117,9 +117,13 @@ wchar_t NextArgumentCharacter(wchar_t** at, bool* quoted) {
       return L'\\';
     }
     if (*c == L'"') {
-      // Runtimes differ on whether "" inside quotes ends them; taking it
-      // as a quote in the text leaves the blanks inside them part of the
-      // argument, which conceals more rather than less.
+      // Runtimes differ on "" inside quotes. The Universal CRT and Wine's
+      // msvcrt hand main a quote and keep the quotes open, as here, which
+      // the Windows leg checks against Wine's runtime. The rule of older
+      // runtimes, which may still be Windows' own msvcrt.dll's, hands a
+      // quote and closes them: there "a"" /O=Secret is two arguments, and
+      // an owner text after such a pair is not found here and stays
+      // readable to others (the engine still gets the name from argv).
       if (*quoted && c[1] == L'"') {
         *at = c + 2;
         return L'"';
