@@ -411,7 +411,7 @@ TEST(CommandLine, SplitsAsTheRuntimeDoes) {
 TEST(CommandLine, ReadsAnArgumentLongerThanItsRoom) {
   // Three backslashes and a quote give a backslash and the quote; two and
   // a quote a backslash, the quote opening quotes around "c d".
-  const wchar_t line[] = L" \\\\\\\"ab\\\\\"c d\"e \\\\x\t\\";
+  const wchar_t line[] = L" \\\\\\\"ab\\\\\"c d\"e \\\\x\t\\ \t";
   const wchar_t* at = line;
   wchar_t text[4] = {L'-', L'-', L'-', L'-'};
   size_t length = 0;
@@ -425,7 +425,7 @@ TEST(CommandLine, ReadsAnArgumentLongerThanItsRoom) {
   ASSERT_TRUE(NextArgument(&at, whole, 16, &length));
   EXPECT_EQ(std::wstring(whole, length), L"\\");
   EXPECT_FALSE(NextArgument(&at, whole, 16, &length));
-  EXPECT_EQ(*at, 0);
+  EXPECT_EQ(at, line + 23);  // past the blanks, at the line's end
 }
 
 TEST(ConcealOwnerTexts, InAWindowsCommandLine) {

@@ -80,11 +80,12 @@ void ConcealOwnerTextsInCommandLine(wchar_t* line) {
     while (IsBlank(*c)) ++c;
     wchar_t* const begin = line + (c - line);
     // The argument's first three characters tell an owner option; the rest
-    // is read only to find where it ends.
-    wchar_t first[3];
+    // is read only to find where it ends. A shorter argument leaves zeros,
+    // never the characters of the one before.
+    wchar_t first[3] = {};
     size_t length = 0;
     if (!NextArgument(&c, first, 3, &length)) return;
-    const bool ownerOption = length >= 3 && (first[0] == L'/' || first[0] == L'-') &&
+    const bool ownerOption = (first[0] == L'/' || first[0] == L'-') &&
                              (first[1] == L'O' || first[1] == L'o') && first[2] == L'=';
     // The file name goes to the engine as typed, even where it reads like
     // an owner option.

@@ -15,7 +15,8 @@ const wchar_t* SkipProgramName(const wchar_t* line);
 // a quote opens or closes quotes, "" inside quotes is one quote (and the
 // quotes stay open), 2n backslashes before a quote are n backslashes and
 // 2n+1 are n and the quote itself, other backslashes are themselves.
-// Returns false when only blanks are left. Otherwise stores the argument's
+// Returns false when only blanks are left, with *at moved past them to the
+// line's end. Otherwise stores the argument's
 // first `room` characters in text (no terminator), its whole length in
 // *length, and moves *at past it.
 bool NextArgument(const wchar_t** at, wchar_t* text, size_t room, size_t* length);

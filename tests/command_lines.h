@@ -82,6 +82,8 @@ inline constexpr CommandLineCase kCommandLineCases[] = {
     {L"fp f.dat /O=Secret\\", "[fp][f.dat][/O=Secret\\]", L"fp f.dat /O=xxxxxx\\"},
     {L"fp f.dat \\ /O=Secret", "[fp][f.dat][\\][/O=Secret]", L"fp f.dat \\ /O=xxxxxx"},
     {L"fp f.dat /PS plain=word", "[fp][f.dat][/PS][plain=word]", L"fp f.dat /PS plain=word"},
+    // An argument shorter than "/O=" after an owner option is none.
+    {L"fp f.dat /O=Secret /O", "[fp][f.dat][/O=Secret][/O]", L"fp f.dat /O=xxxxxx /O"},
     // "/" or "-", an "O" and "=" make an owner option; two of them do not.
     {L"fp f.dat xO=word \\o=word /P=word -x=y", "[fp][f.dat][xO=word][\\o=word][/P=word][-x=y]",
      L"fp f.dat xO=word \\o=word /P=word -x=y"},
