@@ -414,16 +414,16 @@ endif()
 # record back (FIXTURES_REQUIRED filepeek_wine32_vm), and after the packages
 # are made (DEPENDS; cmake/SigningTests.cmake adds its signed programs). Its
 # time limit guards against a hang, not a slow machine: alone it takes 7 to
-# 12 minutes, but over 17 where other work shares the 2 cores. 45 minutes
-# fit in CI's 90 beside the rest of its run (20 to 27), and each run inside
-# has a bound of its own (15 minutes, wine32_gate.sh); CTest's limit lies
-# beyond the machine's.
+# 12 minutes, but 21 where other work shares the 2 cores, its end-to-end
+# run alone over 15. 50 minutes fit in CI's 90 beside the rest of its run
+# (20 to 27), and each run inside has a bound of its own (30 minutes,
+# wine32_gate.sh); CTest's limit lies beyond the machine's.
 if(_gate_result EQUAL 0 AND _gate_says MATCHES "virtual machine")
   set(_wine32_in_vm ON)
-  add_test(NAME windows-i686-vm COMMAND ${_wine32_gate} --in-vm 2700
+  add_test(NAME windows-i686-vm COMMAND ${_wine32_gate} --in-vm 3000
     ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(windows-i686-vm PROPERTIES
-    FIXTURES_SETUP filepeek_wine32_vm DEPENDS packages-zip TIMEOUT 3000
+    FIXTURES_SETUP filepeek_wine32_vm DEPENDS packages-zip TIMEOUT 3300
     SKIP_RETURN_CODE 77)
 endif()
 filepeek_wine_runs(i686 ${_wine32} win32 GATE ${_wine32_gate})

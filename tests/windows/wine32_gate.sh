@@ -122,7 +122,7 @@ if [ "$1" = --in-vm ]; then
     --keep "$build" --keep "$source" --tmpfs "$build/Testing" \
     --tmpfs "$build/wineprefix-i686" --tmpfs "$build/wineprefix-msi" \
     env FILEPEEK_WINE32_RECORD=yes \
-    "$ctest" --test-dir "$build" -L '^wine32$' -FA '.*' --output-on-failure -j2 --timeout 900
+    "$ctest" --test-dir "$build" -L '^wine32$' -FA '.*' --output-on-failure -j2 --timeout 1800
   status=$?
   if [ -z "$(ls "$records")" ]; then
     echo "Windows leg: the virtual machine recorded no i686 run (status $status, above)."
