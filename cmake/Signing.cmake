@@ -45,13 +45,15 @@
 
 # The certificate and the key are each a file or a pkcs11: URI, so they are
 # strings, not FILEPATHs: CMake would read a URI given with -D as a list of
-# relative paths, split at its ';', and make each absolute. Older build
-# folders have them as FILEPATHs: made strings too.
+# relative paths, split at its ';', and make each absolute. The module is a
+# string too, so that CMake leaves its path as given (a FILEPATH it splits
+# at ';' too, and turns its backslashes into slashes). Older build folders
+# have them as FILEPATHs: made strings too.
 set(FILEPEEK_SIGN_CERTIFICATE "" CACHE STRING
   "Authenticode certificate: a PEM file (with FILEPEEK_SIGN_KEY), a PKCS#12 file holding its key, or a pkcs11: URI in the key's token; empty: nothing signed")
 set(FILEPEEK_SIGN_KEY "" CACHE STRING
   "Private key of FILEPEEK_SIGN_CERTIFICATE: a PEM file, or a pkcs11: URI (with FILEPEEK_SIGN_PKCS11_MODULE); empty with a PKCS#12 file")
-set(FILEPEEK_SIGN_PKCS11_MODULE "" CACHE FILEPATH
+set(FILEPEEK_SIGN_PKCS11_MODULE "" CACHE STRING
   "Absolute path of the PKCS#11 module of the token that holds FILEPEEK_SIGN_KEY; empty: no token")
 set(FILEPEEK_SIGN_TIMESTAMP_URL "" CACHE STRING
   "RFC 3161 time-stamp server that counter-signs the Authenticode signatures; empty: none")
@@ -93,8 +95,14 @@ endfunction()
 
 # --- Authenticode: the Windows program and the MSI ---------------------------
 
+include(${CMAKE_CURRENT_LIST_DIR}/Sign.cmake)
+# Written where a Windows build signs (below), and gone where it does not.
+set(_settings ${CMAKE_BINARY_DIR}/signing-authenticode.cmake)
+file(REMOVE ${_settings})
+
 # A file given by a relative path is taken from where cmake was run, as
 # CMake does for a FILEPATH, and kept absolute: the signing runs elsewhere.
+set_property(CACHE FILEPEEK_SIGN_PKCS11_MODULE PROPERTY TYPE STRING)
 foreach(_setting FILEPEEK_SIGN_CERTIFICATE FILEPEEK_SIGN_KEY)
   set_property(CACHE ${_setting} PROPERTY TYPE STRING)
   if(${_setting} AND NOT "${${_setting}}" MATCHES "^pkcs11:" AND NOT IS_ABSOLUTE "${${_setting}}")
@@ -158,7 +166,8 @@ if("${FILEPEEK_SIGN_KEY}" MATCHES "^pkcs11:" OR "${FILEPEEK_SIGN_CERTIFICATE}" M
     message(FATAL_ERROR "FILEPEEK_SIGN_PKCS11_MODULE names ${FILEPEEK_SIGN_PKCS11_MODULE}, "
       "which does not exist or is not a file${_package}")
   endif()
-  # Nor could the install script's quotes hold one whole.
+  # RFC 7512 writes these percent-encoded; a URI that holds one as it is was
+  # copied wrong, or is a Windows path (the module's, or a file's).
   foreach(_setting FILEPEEK_SIGN_KEY FILEPEEK_SIGN_CERTIFICATE)
     if("${${_setting}}" MATCHES "^pkcs11:.*[ \t\n\"\\]")
       message(FATAL_ERROR "${_setting} is \"${${_setting}}\": a pkcs11: URI holds no "
@@ -236,22 +245,17 @@ if(FILEPEEK_SIGN_CERTIFICATE)
     else()
       set(FILEPEEK_TIMEOUT "")
     endif()
+    # The settings for the install and CPack, in a file of their own
+    # (cmake/Sign.cmake says why).
+    filepeek_sign_settings(${_settings} FILEPEEK_OSSLSIGNCODE FILEPEEK_SH FILEPEEK_TIMEOUT
+      FILEPEEK_SIGN_CERTIFICATE FILEPEEK_SIGN_KEY FILEPEEK_SIGN_PKCS11_MODULE
+      FILEPEEK_SIGN_TIMESTAMP_URL FILEPEEK_SIGN_TIMESTAMP_TIMEOUT)
     # After the install's strip, which would drop a signature made before it:
     # every install, and so every package, holds the signed program.
     install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/Sign.cmake\")
-filepeek_sign_authenticode(\"${_installed_program}\" \"${FILEPEEK_OSSLSIGNCODE}\"
-  \"${FILEPEEK_SH}\" \"${FILEPEEK_SIGN_CERTIFICATE}\" \"${FILEPEEK_SIGN_KEY}\"
-  \"${FILEPEEK_SIGN_PKCS11_MODULE}\" \"${FILEPEEK_SIGN_TIMESTAMP_URL}\" \"${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}\" \"${FILEPEEK_TIMEOUT}\")")
+filepeek_sign_authenticode(\"${_installed_program}\" \"${_settings}\")")
     # The MSI (cmake/Msi.cmake).
-    set(CPACK_FILEPEEK_OSSLSIGNCODE ${FILEPEEK_OSSLSIGNCODE})
-    set(CPACK_FILEPEEK_SH ${FILEPEEK_SH})
-    # Quoted: a pkcs11: URI stays one value, its ';' and all.
-    set(CPACK_FILEPEEK_SIGN_CERTIFICATE "${FILEPEEK_SIGN_CERTIFICATE}")
-    set(CPACK_FILEPEEK_SIGN_KEY "${FILEPEEK_SIGN_KEY}")
-    set(CPACK_FILEPEEK_SIGN_PKCS11_MODULE "${FILEPEEK_SIGN_PKCS11_MODULE}")
-    set(CPACK_FILEPEEK_SIGN_TIMESTAMP_URL "${FILEPEEK_SIGN_TIMESTAMP_URL}")
-    set(CPACK_FILEPEEK_SIGN_TIMESTAMP_TIMEOUT "${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}")
-    set(CPACK_FILEPEEK_TIMEOUT "${FILEPEEK_TIMEOUT}")
+    set(CPACK_FILEPEEK_SIGN_SETTINGS ${_settings})
     if(FILEPEEK_SIGN_PKCS11_MODULE)
       message(STATUS "Signing: filepeek.exe and the MSI with Authenticode (${FILEPEEK_SIGN_CERTIFICATE}), "
         "by the key ${FILEPEEK_SIGN_KEY} in a token (${FILEPEEK_SIGN_PKCS11_MODULE})")

@@ -3,6 +3,8 @@
 # builds they compare with. With throwaway keys that signing-keys makes in
 # build/signing-tests/keys and signing-keys-remove removes (keys.sh):
 #   signing-settings   the settings at configure time (check_settings.sh);
+#   signing-standin    what osslsigncode is given, settings and password,
+#                      seen by a recording stand-in (check_standin.sh);
 #   signing-linux      a signed Linux build: the .rpm and SHA256SUMS.asc;
 #   signing-i686       a signed 32-bit Windows build: the program, the .zip,
 #                      the .msi and SHA256SUMS.asc, by the PEM pair;
@@ -51,6 +53,13 @@ add_test(NAME signing-settings
 set_tests_properties(signing-settings PROPERTIES
   FIXTURES_REQUIRED filepeek_signing_keys SKIP_RETURN_CODE 77)
 
+# What osslsigncode is handed, by a stand-in that accepts Debian 12's 2.5
+# options alone (check_standin.sh): a 32-bit Windows build of its own, with
+# no keys.
+add_test(NAME signing-standin
+  COMMAND sh ${_signing_tests}/check_standin.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
+    ${_signing_scratch}/standin "${_signing_leg_i686}")
+set_tests_properties(signing-standin PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
 # The build settings that shape the published files, as the unsigned builds
 # compared with have them (cmake/WindowsLeg.cmake passes the same).
 if(CMAKE_BUILD_TYPE)
