@@ -100,18 +100,29 @@ include(${CMAKE_CURRENT_LIST_DIR}/Sign.cmake)
 set(_settings ${CMAKE_BINARY_DIR}/signing-authenticode.cmake)
 file(REMOVE ${_settings})
 
-# A file given by a relative path is taken from where cmake was run, as
-# CMake does for a FILEPATH, and kept absolute: the signing runs elsewhere.
-set_property(CACHE FILEPEEK_SIGN_PKCS11_MODULE PROPERTY TYPE STRING)
-foreach(_setting FILEPEEK_SIGN_CERTIFICATE FILEPEEK_SIGN_KEY)
+# A file given by a relative path is taken from the folder cmake runs in, as
+# CMake does for a FILEPATH given with -D, and written back to the cache
+# absolute: a later configuration may run from another folder (the build
+# itself runs cmake again in the build folder), and the signing does. That
+# folder is the process's own, as pwd -P finds it: $ENV{PWD} is the shell's
+# record of it, which a program that changes folder without updating it
+# (make -C, an IDE, Python's cwd=) leaves stale.
+set(_from "")
+foreach(_setting FILEPEEK_SIGN_CERTIFICATE FILEPEEK_SIGN_KEY FILEPEEK_SIGN_PKCS11_MODULE)
   set_property(CACHE ${_setting} PROPERTY TYPE STRING)
-  if(${_setting} AND NOT "${${_setting}}" MATCHES "^pkcs11:" AND NOT IS_ABSOLUTE "${${_setting}}")
-    if(DEFINED ENV{PWD})
-      set(_from "$ENV{PWD}")
-    else()
-      set(_from "${CMAKE_BINARY_DIR}")
+  if(NOT "${${_setting}}" STREQUAL "" AND NOT "${${_setting}}" MATCHES "^pkcs11:"
+      AND NOT IS_ABSOLUTE "${${_setting}}")
+    if(_from STREQUAL "")
+      execute_process(COMMAND pwd -P OUTPUT_VARIABLE _from ERROR_QUIET
+        RESULT_VARIABLE _status OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT _status EQUAL 0 OR NOT IS_ABSOLUTE "${_from}")
+        message(FATAL_ERROR "${_setting} is \"${${_setting}}\", a relative path, and the "
+          "folder cmake runs in cannot be found to take it from: give its absolute path")
+      endif()
     endif()
-    get_filename_component(_absolute "${${_setting}}" ABSOLUTE BASE_DIR "${_from}")
+    # Joined, not tidied: the value stays as given after the folder.
+    set(_absolute "${${_setting}}")
+    cmake_path(ABSOLUTE_PATH _absolute BASE_DIRECTORY "${_from}")
     set_property(CACHE ${_setting} PROPERTY VALUE "${_absolute}")
     set(${_setting} "${_absolute}")
   endif()
@@ -141,11 +152,6 @@ if("${FILEPEEK_SIGN_KEY}" MATCHES "^pkcs11:" OR "${FILEPEEK_SIGN_CERTIFICATE}" M
       "is not set: name the token's PKCS#11 module by its absolute path (for instance "
       "/usr/lib/x86_64-linux-gnu/opensc-pkcs11.so, from apt-get install opensc-pkcs11, "
       "or /usr/lib/softhsm/libsofthsm2.so, from apt-get install softhsm2)")
-  endif()
-  if(NOT IS_ABSOLUTE "${FILEPEEK_SIGN_PKCS11_MODULE}")
-    message(FATAL_ERROR "FILEPEEK_SIGN_PKCS11_MODULE is \"${FILEPEEK_SIGN_PKCS11_MODULE}\": "
-      "the module's absolute path was expected, so that no other library of that name "
-      "is loaded in its place")
   endif()
   if(NOT EXISTS "${FILEPEEK_SIGN_PKCS11_MODULE}" OR IS_DIRECTORY "${FILEPEEK_SIGN_PKCS11_MODULE}")
     # The modules that Debian packages bring, by their file names.

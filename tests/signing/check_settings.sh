@@ -10,7 +10,10 @@
 #   - a password given as a build setting stops it too, and is not left in
 #     CMakeCache.txt;
 #   - a key named by a pkcs11: URI, given with -D as a publisher gives it,
-#     is kept in the cache as that one value, its ';' and all.
+#     is kept in the cache as that one value, its ';' and all;
+#   - a certificate, key or module given by a relative path is taken from
+#     the folder cmake runs in, whatever PWD says, and kept in the cache
+#     absolute, so that a configuration from elsewhere still finds it.
 # Usage: check_settings.sh SOURCE CMAKE KEYS SCRATCH I686-WINDOWS-LEG
 # An empty I686-WINDOWS-LEG (the Windows leg off or not buildable here)
 # leaves out the cases of a Windows build.
@@ -151,6 +154,49 @@ configure "$linux" -DFILEPEEK_SIGN_PKCS11_MODULE="$module" -DFILEPEEK_SIGN_KEY="
 kept=$(sed -n 's/^FILEPEEK_SIGN_KEY:[A-Z]*=//p' "$linux/CMakeCache.txt")
 [ "$kept" = "$key_uri" ] || fail "FILEPEEK_SIGN_KEY was given as $key_uri, and the cache keeps $kept"
 echo "the key's URI is kept whole: $kept"
+
+# --- A relative path is taken from where cmake runs, and kept absolute --------------
+
+# Given from one folder, with PWD naming another, as it does where cmake is
+# started by a program that changes folder without updating PWD (make -C,
+# Python's cwd=); then the build configured again from a third folder,
+# without the settings, which must still name the same files.
+from=$scratch/from
+elsewhere=$scratch/elsewhere
+mkdir -p "$from/keys" "$from/lib" "$elsewhere" || fail "cannot make the folders in $scratch"
+cp "$keys/code-signing.pem" "$keys/code-signing.key" "$from/keys/" && : >"$from/lib/module.so" ||
+  fail "cannot copy the keys into $from"
+real_from=$(cd "$from" && pwd -P)
+while IFS='|' read -r certificate key module; do
+  [ -n "$certificate" ] || continue
+  key=$(printf '%s' "$key" | sed "s|TOKENKEY|$key_uri|")
+  given="-DFILEPEEK_SIGN_CERTIFICATE=$certificate -DFILEPEEK_SIGN_KEY=$key -DFILEPEEK_SIGN_PKCS11_MODULE=$module"
+  status=0
+  (cd "$from" && PWD=$scratch "$cmake" -S "$source" -B "$linux" -U 'FILEPEEK_SIGN_*' \
+    -DFILEPEEK_SIGN_CERTIFICATE="$certificate" -DFILEPEEK_SIGN_KEY="$key" \
+    -DFILEPEEK_SIGN_PKCS11_MODULE="$module") >"$scratch/said" 2>&1 || status=$?
+  [ "$status" = 0 ] || { cat "$scratch/said"; fail "$given, from $from: not configured"; }
+  for again in no yes; do
+    for setting in CERTIFICATE:"$certificate" KEY:"$key" PKCS11_MODULE:"$module"; do
+      value=${setting#*:}
+      setting=FILEPEEK_SIGN_${setting%%:*}
+      case $value in
+        ''|pkcs11:*) expected=$value ;;
+        *) expected=$real_from/$value ;;
+      esac
+      kept=$(sed -n "s/^$setting:[A-Z]*=//p" "$linux/CMakeCache.txt")
+      [ "$kept" = "$expected" ] ||
+        fail "$given, from $from: the cache keeps $setting as \"$kept\", not \"$expected\""
+    done
+    [ "$again" = no ] || break
+    (cd "$elsewhere" && "$cmake" -S "$source" -B "$linux") >"$scratch/said" 2>&1 ||
+      { cat "$scratch/said"; fail "$given: configured again from $elsewhere, it fails"; }
+  done
+  echo "from another folder: $given, kept absolute"
+done <<'CASES'
+keys/code-signing.pem|keys/code-signing.key|
+keys/code-signing.pem|TOKENKEY|lib/module.so
+CASES
 
 # --- A password given as a setting is not kept ------------------------------------
 
