@@ -169,11 +169,13 @@ function(filepeek_sign_authenticode file settings)
         message(FATAL_ERROR "The token asks for its PIN, and FILEPEEK_SIGN_PASSWORD is not "
           "set in the environment of the build: ${_token} cannot sign. ${file} is not "
           "signed, and has been removed.\n${_said}")
-      elseif(_said MATCHES "No matching initialized token|not found at: (pkcs11:[^\n]*)")
-        if(CMAKE_MATCH_1)
-          set(_missing "${CMAKE_MATCH_1}")
+      elseif(_said MATCHES "(certificate|private key) was not found at|No matching initialized token was found for (certificate|private key)")
+        # The URI that failed, as the publisher gave it: a certificate in
+        # the token is looked for before the key, and stops the signing.
+        if(CMAKE_MATCH_1 STREQUAL "certificate" OR CMAKE_MATCH_2 STREQUAL "certificate")
+          set(_missing "${certificate} (FILEPEEK_SIGN_CERTIFICATE)")
         else()
-          set(_missing "${key}")
+          set(_missing "${key} (FILEPEEK_SIGN_KEY)")
         endif()
         message(FATAL_ERROR "The module ${module} (FILEPEEK_SIGN_PKCS11_MODULE) finds nothing "
           "at ${_missing}: is the token there, and does the URI name its object "
