@@ -98,6 +98,7 @@ chmod +x "$scratch/bin/osslsigncode" "$scratch/bin/sh" || fail "cannot make the 
 
 # The settings' files, in a folder whose name holds what CMake would
 # expand or split; the certificate's only first line is read before signing.
+# shellcheck disable=SC2016  # the '$' sequences are the point, unexpanded
 odd=$scratch/'odd${CMAKE_INSTALL_PREFIX}$HOME;[x'
 mkdir -p "$odd" || fail "cannot make $odd"
 printf '%s\n' '-----BEGIN CERTIFICATE-----' >"$odd/code-signing.pem"
