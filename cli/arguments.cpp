@@ -5,9 +5,10 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#endif
 
 #include "cli/command_line.h"
+#endif
+
 #include "stat/items.h"
 
 namespace {
