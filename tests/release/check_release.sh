@@ -14,6 +14,9 @@
 #   - the record's maintainer edited, SHA256SUMS made again for it and its
 #     signature dropped: the rebuild with that maintainer differs, the .deb
 #     named with its Maintainer field;
+#   - the record naming a Debian package version not installed here, its
+#     list made again, unsigned: that version said first, as the likely
+#     cause, then the record named as differing;
 #   - made from changed source (README.md changed, not committed): the .deb
 #     and the .tar.gz named, README.md among what differs in them, and the
 #     record's note that the work tree differed said;
@@ -98,7 +101,7 @@ resign() {
 rebuilt=
 while IFS='|' read -r case rebuild status expected; do
   [ -n "$case" ] || continue
-  folder=$scratch/$case
+  folder=$scratch/case-$case
   rm -rf "$folder"
   case $case in
     published) cp -r "$scratch/published" "$folder" ;;
@@ -108,6 +111,13 @@ while IFS='|' read -r case rebuild status expected; do
         "$folder/$record"
       grep -q 'Mallory' "$folder/$record" || fail "cannot edit $record"
       [ "$case" = edited-record ] || resign "$folder"
+      ;;
+    other-tools)
+      # The record names a gzip that is not the one installed here.
+      cp -r "$scratch/published" "$folder"
+      sed -i 's/^ gzip (= .*)\(,\{0,1\}\)$/ gzip (= 0.0-not-installed)\1/' "$folder/$record"
+      grep -q 'gzip (= 0.0-not-installed)' "$folder/$record" || fail "$record names no gzip"
+      resign "$folder"
       ;;
     changed-source)
       echo "A line the release's commit does not have." >>"$repo/README.md"
@@ -143,12 +153,17 @@ while IFS='|' read -r case rebuild status expected; do
     cat "$scratch/$case.log"
     fail "$case: tools/check-release ended with $said, not $status"
   fi
-  # Each expected line, an ERE, VERSION and RECORD put in.
-  printf '%s\n' "$expected" | tr '~' '\n' | sed "s/VERSION/$version/g; s/RECORD/$record/g" |
+  # Each expected line, an ERE, VERSION and RECORD put in, said in that
+  # order, each after the one before.
+  at=0
+  printf '%s\n' "$expected" | tr '~' '\n' | sed "s/VERSION/$version/g; s/RECORD/$record/g" \
+    >"$scratch/expected"
   while IFS= read -r line; do
-    grep -qE -- "$line" "$scratch/$case.log" ||
-      { cat "$scratch/$case.log"; fail "$case: tools/check-release did not say \"$line\""; }
-  done || exit 1
+    found=$(tail -n +$((at + 1)) "$scratch/$case.log" | grep -nE -- "$line" | head -n 1 | cut -d: -f1)
+    [ -n "$found" ] || { cat "$scratch/$case.log"
+      fail "$case: tools/check-release did not say \"$line\" (after line $at)"; }
+    at=$((at + found))
+  done <"$scratch/expected"
   if [ "$rebuild" = keep ]; then
     kept=$(sed -n 's/^check-release: kept: //p' "$scratch/$case.log")
     rebuilt=$kept/source/build/packages
@@ -159,8 +174,9 @@ done <<'CASES'
 published|keep|0|RECORD: named in SHA256SUMS, which SHA256SUMS.asc signs~the Debian packages recorded are those installed here~RECORD: the same bytes~filepeek_VERSION_amd64\.deb: the same bytes~the release is its source plus the publisher's signatures
 edited-record|reuse|1|DIFFERS: RECORD: not the checksum SHA256SUMS names
 edited-and-listed|rebuild|1|DIFFERS: filepeek_VERSION_amd64\.deb~control: .*Maintainer: Mallory <mallory@example\.org>~the release is NOT its source
-changed-source|reuse|1|note: RECORD says "the work tree differed from the commit"~DIFFERS: filepeek_VERSION_amd64\.deb~DIFFERS: filepeek-VERSION-Linux\.tar\.gz~README\.md differ~the release is NOT its source
-changed-commit|reuse|1|DIFFERS: filepeek_VERSION_amd64\.deb~DIFFERS: filepeek-VERSION-Linux\.tar\.gz~the release is NOT its source
+other-tools|reuse|1|LIKELY CAUSE of any difference below: the release was made with gzip 0\.0-not-installed, and here gzip [^ ]+ is installed~compared with the packages rebuilt before~DIFFERS: RECORD~gzip \(= 0\.0-not-installed\)~the release is NOT its source
+changed-source|reuse|1|note: RECORD says "the work tree differed from the commit"~DIFFERS: filepeek-VERSION-Linux\.tar\.gz~DIFFERS: filepeek_VERSION_amd64\.deb~README\.md differ~the release is NOT its source
+changed-commit|reuse|1|DIFFERS: filepeek-VERSION-Linux\.tar\.gz~DIFFERS: filepeek_VERSION_amd64\.deb~README\.md differ~the release is NOT its source
 CASES
 rm -rf "${rebuilt%/source/build/packages}"
 echo "tools/check-release: a signed release passes; an edited record, changed source and another commit are named"
