@@ -9,7 +9,9 @@
 #                                            filepeek-1.2.0-Linux.tar.gz, or from
 #                                            a Windows build filepeek-1.2.0-win32.zip
 #                                            (and filepeek-1.2.0-x86.msi); beside
-#                                            them SHA256SUMS, their checksums
+#                                            them the build record,
+#                                            filepeek-1.2.0-SYSTEM.buildinfo, and
+#                                            SHA256SUMS, the checksums of all
 #
 # Every package holds exactly what `cmake --install` installs, byte for byte:
 # the packages are made from an install, and the package tests compare each
