@@ -86,12 +86,23 @@ function(filepeek_buildinfo_tools out)
       list(APPEND _files ${_file})
     endif()
   endforeach()
-  find_program(FILEPEEK_DPKG dpkg)
-  mark_as_advanced(FILEPEEK_DPKG)
-  foreach(_tool FILEPEEK_GZIP FILEPEEK_DD FILEPEEK_TOUCH FILEPEEK_DPKG FILEPEEK_DPKG_SHLIBDEPS
-      FILEPEEK_RPMBUILD FILEPEEK_WIXL FILEPEEK_MSIBUILD FILEPEEK_FAKETIME)
-    if(${_tool} AND EXISTS "${${_tool}}")
-      list(APPEND _files ${${_tool}})
+  # The tools this build's packages are made with, as cmake/Packaging.cmake
+  # hands them to CPack: never one a test alone finds (a Linux build with
+  # tests finds wixl, which no Linux package uses), so that a build with
+  # tests and one without record the same.
+  set(_tools ${CPACK_FILEPEEK_TOUCH} ${CPACK_FILEPEEK_DD} ${CPACK_FILEPEEK_GZIP}
+    ${CPACK_FILEPEEK_WIXL} ${CPACK_FILEPEEK_MSIBUILD} ${CPACK_FILEPEEK_FAKETIME})
+  if("DEB" IN_LIST CPACK_GENERATOR)
+    find_program(FILEPEEK_DPKG dpkg)
+    mark_as_advanced(FILEPEEK_DPKG)
+    list(APPEND _tools ${FILEPEEK_DPKG} ${FILEPEEK_DPKG_SHLIBDEPS})
+  endif()
+  if("RPM" IN_LIST CPACK_GENERATOR)
+    list(APPEND _tools ${FILEPEEK_RPMBUILD})
+  endif()
+  foreach(_tool IN LISTS _tools)
+    if(EXISTS "${_tool}")
+      list(APPEND _files ${_tool})
     endif()
   endforeach()
   list(REMOVE_DUPLICATES _files)

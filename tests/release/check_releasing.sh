@@ -36,6 +36,10 @@
 #   - no PIN is left in the shell's environment at its end;
 #   - the walk-through wrote nothing into the source folder but the build
 #     folder it names;
+#   - README's osslsigncode commands for a Windows download (its block
+#     marked <!-- readme-test: authenticode -->), run in a copy of the
+#     published folder with the try-out's authority as the publisher's
+#     chain, verify the program and the .msi;
 #   - a packaging run after the good one, with a wrong PIN, fails saying so,
 #     and leaves no package, build record or checksum list in the package
 #     folder.
@@ -69,7 +73,7 @@ for name in $BLOCKS; do
 done
 echo "the guide's blocks: $found"
 
-for tool in bash:bash git:git openssl:openssl gpg:gnupg p11tool:gnutls-bin certtool:gnutls-bin \
+for tool in bash:bash git:git unzip:unzip openssl:openssl gpg:gnupg p11tool:gnutls-bin certtool:gnutls-bin \
     osslsigncode:osslsigncode i686-w64-mingw32-g++:g++-mingw-w64-i686 wixl:wixl \
     msibuild:msitools msiextract:msitools faketime:faketime python3:python3 timeout:coreutils; do
   command -v "${tool%%:*}" >/dev/null || skip_without "${tool%%:*}" "run RELEASING.md's try-out" \
@@ -153,6 +157,32 @@ fi
 written=$(git -C "$scratch/source" status --porcelain --untracked-files=all | grep -v '^?? build-win32-signed/' || true)
 [ -z "$written" ] || fail "the guide's commands wrote into the source folder: $written"
 echo "no PIN left in the environment; nothing written into the source folder but build-win32-signed"
+
+# README's "Check a download" for the Windows programs, its block (marked
+# <!-- readme-test: authenticode --> in a list item) taken from README now,
+# run in a copy of the published folder with the try-out's authority as the
+# publisher's chain.pem, and the same swap of the system's roots for the
+# stand-in's authority.
+readme=$source/README.md
+checked=$scratch/readme-check
+mkdir -p "$checked" && cp "$home/published-win32"/* "$checked/" && cp "$home/token/ca.pem" "$checked/chain.pem" ||
+  fail "cannot copy the published folder"
+awk '/^  <!-- readme-test: authenticode -->$/ { on = 1; next }
+  on && /^$/ { next } on && /^      / { print substr($0, 7); begun = 1; next } on { exit }' \
+  "$readme" >"$scratch/readme-block"
+[ "$(grep -c . "$scratch/readme-block")" -ge 2 ] ||
+  fail "$readme holds no block marked readme-test: authenticode with its commands"
+grep -qF /etc/ssl/certs/ca-certificates.crt "$scratch/readme-block" ||
+  fail "README's block no longer names /etc/ssl/certs/ca-certificates.crt, which this test swaps"
+sed -i "s|/etc/ssl/certs/ca-certificates.crt|$keys/ca.pem|g" "$scratch/readme-block"
+status=0
+(cd "$checked" && printf 'set -e\n' | cat - "$scratch/readme-block" | bash) >"$scratch/readme.log" 2>&1 || status=$?
+ok=$(grep -c '^Signature verification: ok' "$scratch/readme.log")
+if [ "$status" -ne 0 ] || [ "$ok" != 2 ]; then
+  cat "$scratch/readme.log"
+  fail "README's osslsigncode commands ended with $status and said \"Signature verification: ok\" $ok times, not 2"
+fi
+echo "README's osslsigncode commands verify the program and the .msi"
 
 # A wrong PIN after the good run: nothing left in the package folder.
 packages=$scratch/source/build-win32-signed/packages
