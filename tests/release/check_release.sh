@@ -77,7 +77,6 @@ publish() {
 publish "$scratch/published"
 version=$(sed -n 's/^Version: //p' "$scratch/published"/*.buildinfo)
 record=filepeek-$version-Linux.buildinfo
-deb=filepeek_${version}_amd64.deb
 [ -f "$scratch/published/$record" ] || fail "no $record beside the packages"
 [ -f "$scratch/published/SHA256SUMS.asc" ] || fail "the release is not signed"
 grep -qx "Commit: $commit" "$scratch/published/$record" || fail "$record does not name $commit"
