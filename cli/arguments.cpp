@@ -5,6 +5,8 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include "cli/command_line.h"
 #endif
 
 #include "stat/items.h"
@@ -95,48 +97,6 @@ void ReadItemOption(char* argument, Request* request) {
   if (ItemIsPerSegment(item)) request->segmentNumber = ParseSegmentNumber(argument + 3);
 }
 
-// The next character that the C runtime hands main from the argument at
-// *at, with *at moved past what it took; 0 at the argument's end (a blank
-// outside quotes, or the line's end), where *at stays. *quoted carries
-// whether the argument is inside quotes.
-wchar_t NextArgumentCharacter(wchar_t** at, bool* quoted) {
-  wchar_t* c = *at;
-  for (;;) {
-    if (*c == 0 || (!*quoted && (*c == L' ' || *c == L'\t'))) {
-      *at = c;
-      return 0;
-    }
-    if (*c == L'\\') {
-      // 2n backslashes before a quote hand main n of them, 2n+1 hand it n
-      // and the quote, any other run all of them: at least one character,
-      // and none that "/O=" is made of, so one stands for them all.
-      const wchar_t* const run = c;
-      while (*c == L'\\') ++c;
-      if (*c == L'"' && (c - run) % 2 == 1) ++c;
-      *at = c;
-      return L'\\';
-    }
-    if (*c == L'"') {
-      // Runtimes differ on "" inside quotes. The Universal CRT and Wine's
-      // msvcrt hand main a quote and keep the quotes open, as here, which
-      // the Windows leg checks against Wine's runtime. The rule of older
-      // runtimes, which may still be Windows' own msvcrt.dll's, hands a
-      // quote and closes them: there "a"" /O=Secret is two arguments, and
-      // an owner text after such a pair is not found here and stays
-      // readable to others (the engine still gets the name from argv).
-      if (*quoted && c[1] == L'"') {
-        *at = c + 2;
-        return L'"';
-      }
-      *quoted = !*quoted;
-      ++c;
-      continue;
-    }
-    *at = c + 1;
-    return *c;
-  }
-}
-
 }  // namespace
 
 bool ReadArguments(int argc, char** argv, const char* ownerVariable, Request* request) {
@@ -212,34 +172,4 @@ void ConcealOwnerTexts(int argc, char** argv) {
   // text (on Windows and under Wine alike), so it is concealed there too.
   ConcealOwnerTextsInCommandLine(GetCommandLineW());
 #endif
-}
-
-void ConcealOwnerTextsInCommandLine(wchar_t* line) {
-  wchar_t* c = line;
-  // The program's name, to the first blank outside quotes; the runtime
-  // reads no backslash escapes in it.
-  for (bool quoted = false; *c != 0 && (quoted || (*c != L' ' && *c != L'\t')); ++c)
-    if (*c == L'"') quoted = !quoted;
-  for (int argument = 1;; ++argument) {
-    while (*c == L' ' || *c == L'\t') ++c;
-    if (*c == 0) return;
-    // The argument's first three characters as main gets them tell an owner
-    // option; the rest are read only to find where it ends.
-    wchar_t* const begin = c;
-    bool quoted = false;
-    const wchar_t first = NextArgumentCharacter(&c, &quoted);
-    const wchar_t second = NextArgumentCharacter(&c, &quoted);
-    const wchar_t third = NextArgumentCharacter(&c, &quoted);
-    while (NextArgumentCharacter(&c, &quoted) != 0) {
-    }
-    const bool ownerOption =
-        (first == L'/' || first == L'-') && (second == L'O' || second == L'o') && third == L'=';
-    if (!ownerOption || argument == 1) continue;
-    // Everything after the "=" but the quotes and backslashes, which keep
-    // the line's arguments where they were for whoever reads it.
-    wchar_t* text = begin;
-    while (*text != L'=') ++text;
-    for (++text; text < c; ++text)
-      if (*text != L'"' && *text != L'\\') *text = kConcealed;
-  }
 }

@@ -27,12 +27,6 @@ bool ReadArguments(int argc, char** argv, const char* ownerVariable, Request* re
 // REQUIRES: ReadArguments has read these arguments and returned true.
 void ConcealOwnerTexts(int argc, char** argv);
 
-// Conceals the owner options' texts after the file name in a Windows command
-// line (the program's name, then its arguments, split as the C runtime
-// splits them). The line keeps its length and its quotes and backslashes,
-// so that it still splits into the same arguments.
-void ConcealOwnerTextsInCommandLine(wchar_t* line);
-
 // Decodes an owner text that begins with "0x" into bytes. Returns their count;
 // 0 when the text is malformed or has no digits. text and buffer may be the
 // same memory: each byte is written behind the digits it came from.

@@ -1,5 +1,6 @@
 // The argument loop, owner decoding, segment-number parse and exit status.
 #include "cli/arguments.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -392,9 +393,41 @@ TEST(ConcealOwnerTexts, OverwritesEveryOwnerTextAfterTheFileName) {
   }
 }
 
-// A Windows command line, split as the C runtime splits it: the owner text
-// goes, and every argument stays where it was. The table's lines are checked
-// against the runtime itself by the Windows leg.
+// A Windows command line splits into the arguments the modern C runtime
+// hands main (the table's lines are checked against the runtime itself by
+// the Windows leg), and once concealed, the owner text goes and every
+// argument stays where it was.
+TEST(CommandLine, SplitsAsTheRuntimeDoes) {
+  for (const CommandLineCase& c : kCommandLineCases) {
+    if (c.mainGets == nullptr) continue;
+    char split[1024];
+    SplitAsTheToolReads(c.line, split, sizeof split);
+    EXPECT_STREQ(split, c.mainGets);
+  }
+}
+
+// Only the first room characters are stored, and the length is the whole
+// argument's; *at stops at the argument's end.
+TEST(CommandLine, ReadsAnArgumentLongerThanItsRoom) {
+  // Three backslashes and a quote give a backslash and the quote; two and
+  // a quote a backslash, the quote opening quotes around "c d".
+  const wchar_t line[] = L" \\\\\\\"ab\\\\\"c d\"e \\\\x\t\\ \t";
+  const wchar_t* at = line;
+  wchar_t text[4] = {L'-', L'-', L'-', L'-'};
+  size_t length = 0;
+  ASSERT_TRUE(NextArgument(&at, text, 3, &length));
+  EXPECT_EQ(length, 9u);  // \"ab\c de
+  EXPECT_EQ(std::wstring(text, 4), L"\\\"a-");
+  EXPECT_EQ(at, line + 15);
+  wchar_t whole[16];
+  ASSERT_TRUE(NextArgument(&at, whole, 16, &length));
+  EXPECT_EQ(std::wstring(whole, length), L"\\\\x");  // no quote after them: all kept
+  ASSERT_TRUE(NextArgument(&at, whole, 16, &length));
+  EXPECT_EQ(std::wstring(whole, length), L"\\");
+  EXPECT_FALSE(NextArgument(&at, whole, 16, &length));
+  EXPECT_EQ(at, line + 23);  // past the blanks, at the line's end
+}
+
 TEST(ConcealOwnerTexts, InAWindowsCommandLine) {
   for (const CommandLineCase& c : kCommandLineCases) {
     std::wstring line = c.line;

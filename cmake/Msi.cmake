@@ -132,7 +132,7 @@ if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_TEMPORARY_DIRECTORY)
     ${CPACK_FILEPEEK_WIXL} ${CPACK_FILEPEEK_MSIBUILD} "${CPACK_FILEPEEK_FAKETIME}")
   message(STATUS "- package: ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi generated.")
   # Signed with Authenticode where the publisher gave a certificate
-  # (cmake/Signing.cmake), by a key in a file or in a token, once it is
+  # (cmake/Signing.cmake, which writes the settings file), by a key in a file or in a token, once it is
   # complete: msibuild's changes come
   # before, or they would break the signature. The program in it is signed
   # already, by the install CPack made it from. An .msi that cannot be signed
@@ -141,15 +141,11 @@ if(CPACK_GENERATOR STREQUAL "ZIP" AND CPACK_TEMPORARY_DIRECTORY)
   # copies the .zip into the package folder before it stops, so the run
   # would leave it there without its .msi. Without it, CPack stops at the
   # copy, and nothing of the run is left beside the packages.
-  if(CPACK_FILEPEEK_SIGN_CERTIFICATE)
+  if(CPACK_FILEPEEK_SIGN_SETTINGS)
     include(${CMAKE_CURRENT_LIST_DIR}/Sign.cmake)
     filepeek_sign_authenticode(
       ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-x86.msi
-      ${CPACK_FILEPEEK_OSSLSIGNCODE} ${CPACK_FILEPEEK_SH} "${CPACK_FILEPEEK_SIGN_CERTIFICATE}"
-      "${CPACK_FILEPEEK_SIGN_KEY}" "${CPACK_FILEPEEK_SIGN_PKCS11_MODULE}"
-      "${CPACK_FILEPEEK_SIGN_TIMESTAMP_URL}"
-      "${CPACK_FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}" "${CPACK_FILEPEEK_TIMEOUT}"
-      ${CPACK_PACKAGE_FILES})
+      "${CPACK_FILEPEEK_SIGN_SETTINGS}" ${CPACK_PACKAGE_FILES})
   endif()
   # A package of this run as much as the .zip: the checksum list
   # (cmake/Checksums.cmake, run next) names it too.

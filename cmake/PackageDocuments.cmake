@@ -17,8 +17,16 @@
 # at its ";" and keep lines together inside "[...]".
 
 # "YYYY-MM-DD" as Debian changelogs write a date (RFC 2822, at midnight UTC),
-# its weekday included: "Sat, 12 Dec 2026 00:00:00 +0000".
+# its weekday included: "Sat, 12 Dec 2026 00:00:00 +0000". With HOUR (0 to
+# 23), that hour of the day instead of midnight.
 function(filepeek_rfc2822_date date out)
+  set(_hour 00)
+  if(ARGC GREATER 2)
+    set(_hour ${ARGV2})
+    if(_hour LESS 10)
+      set(_hour 0${_hour})
+    endif()
+  endif()
   if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
     message(FATAL_ERROR "not a YYYY-MM-DD date: ${date}")
   endif()
@@ -40,7 +48,7 @@ function(filepeek_rfc2822_date date out)
   set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   list(GET _weekdays ${_weekday} _weekday_name)
   list(GET _months ${_index} _month_name)
-  set(${out} "${_weekday_name}, ${_day} ${_month_name} ${CMAKE_MATCH_1} 00:00:00 +0000" PARENT_SCOPE)
+  set(${out} "${_weekday_name}, ${_day} ${_month_name} ${CMAKE_MATCH_1} ${_hour}:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
 # LICENSE reads "<title>", a blank line, "Copyright (c) <years> <holders>", a
@@ -92,6 +100,17 @@ function(_filepeek_changelog markdown style name contact out error)
     return()
   endif()
   string(SUBSTRING "${markdown}" ${_start} -1 _rest)
+  # Every section's day, newest first. Debian wants each entry later than
+  # the one before it (lintian: latest-changelog-entry-without-new-date):
+  # of two releases on one day, the later is written an hour later, and so
+  # on. The rpm's %changelog writes days only.
+  string(REGEX MATCHALL "\n## [^\n]*" _headings "\n${_rest}")
+  set(_days)
+  foreach(_heading IN LISTS _headings)
+    string(REGEX REPLACE "^.* — " "" _day "${_heading}")
+    list(APPEND _days "${_day}")
+  endforeach()
+  set(_index 0)
 
   set(_result "")
   while(NOT _rest STREQUAL "")
@@ -107,7 +126,19 @@ function(_filepeek_changelog markdown style name contact out error)
       set(${error} "a date that is not YYYY-MM-DD: ${_heading}" PARENT_SCOPE)
       return()
     endif()
-    filepeek_rfc2822_date("${_day}" _date)
+    # The older releases of the same day.
+    set(_hour 0)
+    list(LENGTH _days _count)
+    math(EXPR _older "${_index} + 1")
+    while(_older LESS _count)
+      list(GET _days ${_older} _older_day)
+      if(_older_day STREQUAL _day)
+        math(EXPR _hour "${_hour} + 1")
+      endif()
+      math(EXPR _older "${_older} + 1")
+    endwhile()
+    math(EXPR _index "${_index} + 1")
+    filepeek_rfc2822_date("${_day}" _date ${_hour})
     _filepeek_cut("${_rest}" "\n## " _text _rest)
     string(STRIP "${_text}" _text)
     if(style STREQUAL "debian")

@@ -17,64 +17,127 @@
 # publisher's gpg-agent, which holds the OpenPGP key's passphrase or asks for
 # it itself (pinentry).
 
-# filepeek_sign_authenticode(FILE OSSLSIGNCODE SH CERTIFICATE KEY MODULE
-#                            TIMESTAMP-URL TIMESTAMP-SECONDS TIMEOUT
-#                            [ALSO-REMOVED...])
+# The install script and CPack include this file with no policy set, and so
+# with CMake's oldest behaviours (a quoted "certificate" in if() read as the
+# variable of that name): its functions are defined under the project's own.
+cmake_policy(VERSION 3.20...3.25)
+
+# filepeek_sign_bracket(VARIABLE VALUE): VALUE as a bracket argument, which
+# CMake reads back exactly as it is, in one piece: no ${...} in it is
+# expanded, no ';' or '[' splits it, no backslash escapes. Every signing
+# setting travels in one, from the configuration to the install and to
+# CPack (filepeek_sign_settings) and into osslsigncode's arguments: a
+# pkcs11: URI may hold '$', '[' and ']' (RFC 7512) and is cut into its parts
+# by ';', and a file's name may hold any of them.
+function(filepeek_sign_bracket variable value)
+  string(LENGTH "${value}" _length)
+  # As many '=' as it takes for the closing bracket to stand first where
+  # it closes the value.
+  set(_equals "")
+  string(FIND "${value}]]" "]]" _at)
+  while(NOT _at EQUAL _length)
+    string(APPEND _equals "=")
+    string(FIND "${value}]${_equals}]" "]${_equals}]" _at)
+  endwhile()
+  # CMake drops a newline right after the opening bracket: this one, so
+  # that a value's own first character is kept, even a newline.
+  set(${variable} "[${_equals}[\n${value}]${_equals}]" PARENT_SCOPE)
+endfunction()
+
+# filepeek_sign_settings(FILE NAME...): FILE, a CMake script that sets each
+# variable NAME to its value here, each as a bracket argument. The install
+# script and CPack read the Authenticode settings from it rather than from
+# their own text, which CMake would evaluate again (a '$' in a URI expanded
+# at install time), and which CPack writes into CPackConfig.cmake unescaped.
+function(filepeek_sign_settings file)
+  set(_script "# The Authenticode signing settings (cmake/Signing.cmake, cmake/Sign.cmake).\n")
+  math(EXPR _last "${ARGC} - 1")
+  foreach(_index RANGE 1 ${_last})
+    set(_name "${ARGV${_index}}")
+    filepeek_sign_bracket(_value "${${_name}}")
+    string(APPEND _script "set(${_name} ${_value})\n")
+  endforeach()
+  file(WRITE "${file}" "${_script}")
+endfunction()
+
+# _filepeek_sign_arguments(CODE ARGUMENT...): each ARGUMENT appended to the
+# code in the variable CODE as a bracket argument.
+function(_filepeek_sign_arguments _filepeek_code)
+  set(_code "${${_filepeek_code}}")
+  math(EXPR _last "${ARGC} - 1")
+  foreach(_index RANGE 1 ${_last})
+    filepeek_sign_bracket(_argument "${ARGV${_index}}")
+    string(APPEND _code " ${_argument}")
+  endforeach()
+  set(${_filepeek_code} "${_code}" PARENT_SCOPE)
+endfunction()
+
+# filepeek_sign_authenticode(FILE SETTINGS [ALSO-REMOVED...])
 # Signs FILE in place (a PE program or an MSI) with SHA-256, under the name
-# filepeek, which Windows shows in the prompts for elevation and downloads.
-# KEY empty: CERTIFICATE is a PKCS#12 file holding the key as well.
-# MODULE set: KEY is a pkcs11: URI in the token that MODULE (a PKCS#11
-# module's path) reaches, and CERTIFICATE a PEM file or a pkcs11: URI in
-# the same token.
-# TIMESTAMP-URL empty: no counter-signature from a time-stamp server. Set,
-# osslsigncode is given TIMESTAMP-SECONDS by TIMEOUT (coreutils' timeout):
-# it waits for a server that accepts the connection and never answers as
-# long as the connection stays open, so it is stopped then, and the build
-# stops, naming the server. (execute_process's own TIMEOUT would stop the
-# shell below and leave osslsigncode waiting.)
+# filepeek, which Windows shows in the prompts for elevation and downloads,
+# as the script SETTINGS (filepeek_sign_settings) says:
+#   FILEPEEK_OSSLSIGNCODE, FILEPEEK_SH, FILEPEEK_TIMEOUT  the tools;
+#   FILEPEEK_SIGN_CERTIFICATE, FILEPEEK_SIGN_KEY, FILEPEEK_SIGN_PKCS11_MODULE
+#     KEY empty: CERTIFICATE is a PKCS#12 file holding the key as well.
+#     MODULE set: KEY is a pkcs11: URI in the token that MODULE (a PKCS#11
+#     module's path) reaches, and CERTIFICATE a PEM file or a pkcs11: URI
+#     in the same token;
+#   FILEPEEK_SIGN_TIMESTAMP_URL, FILEPEEK_SIGN_TIMESTAMP_TIMEOUT
+#     The URL empty: no counter-signature from a time-stamp server. Set,
+#     osslsigncode is given TIMEOUT seconds by FILEPEEK_TIMEOUT (coreutils'
+#     timeout): it waits for a server that accepts the connection and never
+#     answers as long as the connection stays open, so it is stopped then,
+#     and the build stops, naming the server. (execute_process's own
+#     TIMEOUT would stop the shell below and leave osslsigncode waiting.)
+# Each reaches osslsigncode as one argument, exactly as given.
 # A FILE that cannot be signed is removed, so that no unsigned file is left
 # where the signed one belongs: in the install tree, or beside the packages;
 # so are the ALSO-REMOVED files, which the caller names as made for the same
 # release.
-function(filepeek_sign_authenticode file osslsigncode sh certificate key module timestamp
-    seconds timeout)
-  # A pkcs11: URI holds ';', a list's separator: escaped in the list of
-  # osslsigncode's arguments, it comes out of it as one argument, whole.
-  string(REPLACE ";" "\\;" _certificate "${certificate}")
-  string(REPLACE ";" "\\;" _key "${key}")
-  if(module)
-    set(_credentials -pkcs11module "${module}")
-    if(certificate MATCHES "^pkcs11:")
-      list(APPEND _credentials -pkcs11cert "${_certificate}")
-    else()
-      list(APPEND _credentials -certs "${_certificate}")
-    endif()
-    list(APPEND _credentials -key "${_key}")
-  elseif(key)
-    set(_credentials -certs "${_certificate}" -key "${_key}")
-  else()
-    set(_credentials -pkcs12 "${_certificate}")
-  endif()
-  set(_bound "")
-  if(timestamp)
-    list(APPEND _credentials -ts ${timestamp})
+function(filepeek_sign_authenticode file settings)
+  include("${settings}")
+  set(certificate "${FILEPEEK_SIGN_CERTIFICATE}")
+  set(key "${FILEPEEK_SIGN_KEY}")
+  set(module "${FILEPEEK_SIGN_PKCS11_MODULE}")
+  set(timestamp "${FILEPEEK_SIGN_TIMESTAMP_URL}")
+  set(seconds "${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}")
+  set(_signed ${file}.signed)
+  # The password (or PIN) reaches osslsigncode on its standard input, which
+  # printf, a builtin of the shell, fills from the environment: the script's
+  # text holds the variable's name alone, and CMake does not expand it.
+  set(_command "")
+  _filepeek_sign_arguments(_command "${FILEPEEK_SH}" -c
+    [[printf '%s' "${FILEPEEK_SIGN_PASSWORD-}" | exec "$0" "$@"]])
+  if(NOT timestamp STREQUAL "")
     # 124: the time was up; 137: killed 5 seconds later, not having ended.
-    set(_bound ${timeout} --kill-after=5 ${seconds})
+    _filepeek_sign_arguments(_command "${FILEPEEK_TIMEOUT}" --kill-after=5 "${seconds}")
+  endif()
+  _filepeek_sign_arguments(_command "${FILEPEEK_OSSLSIGNCODE}" sign -h sha256 -n filepeek)
+  if(NOT module STREQUAL "")
+    _filepeek_sign_arguments(_command -pkcs11module "${module}")
+    if(certificate MATCHES "^pkcs11:")
+      _filepeek_sign_arguments(_command -pkcs11cert "${certificate}")
+    else()
+      _filepeek_sign_arguments(_command -certs "${certificate}")
+    endif()
+    _filepeek_sign_arguments(_command -key "${key}")
+  elseif(NOT key STREQUAL "")
+    _filepeek_sign_arguments(_command -certs "${certificate}" -key "${key}")
+  else()
+    _filepeek_sign_arguments(_command -pkcs12 "${certificate}")
+  endif()
+  if(NOT timestamp STREQUAL "")
+    _filepeek_sign_arguments(_command -ts "${timestamp}")
   endif()
   if(DEFINED ENV{FILEPEEK_SIGN_PASSWORD})
-    # The password (or PIN) from standard input, which printf, a builtin of
-    # the shell, fills from the environment. /dev/stdin, not "-", which
-    # osslsigncode understands only from 2.9 on: Debian 12's 2.5 reads it as
-    # a file's name, and fails.
-    list(APPEND _credentials -readpass /dev/stdin)
+    # /dev/stdin, not "-", which osslsigncode understands only from 2.9 on:
+    # Debian 12's 2.5 reads it as a file's name, and fails.
+    _filepeek_sign_arguments(_command -readpass /dev/stdin)
   endif()
-  set(_signed ${file}.signed)
+  _filepeek_sign_arguments(_command -in "${file}" -out "${_signed}")
   file(REMOVE ${_signed})
-  execute_process(
-    COMMAND ${sh} -c "printf '%s' \"\${FILEPEEK_SIGN_PASSWORD-}\" | exec \"\$0\" \"\$@\""
-      ${_bound} ${osslsigncode} sign -h sha256 -n filepeek ${_credentials} -in ${file}
-      -out ${_signed}
-    OUTPUT_VARIABLE _said ERROR_VARIABLE _said RESULT_VARIABLE _status)
+  cmake_language(EVAL CODE "execute_process(COMMAND ${_command}
+    OUTPUT_VARIABLE _said ERROR_VARIABLE _said RESULT_VARIABLE _status)")
   if(NOT _status EQUAL 0 OR NOT EXISTS ${_signed})
     file(REMOVE ${_signed} ${file} ${ARGN})
     if(timestamp AND (_status EQUAL 124 OR _status EQUAL 137))
@@ -87,7 +150,7 @@ function(filepeek_sign_authenticode file osslsigncode sh certificate key module 
         "gave no time stamp: ${file} is not signed, and has been removed. osslsigncode "
         "said:\n${_said}")
     endif()
-    if(module)
+    if(NOT module STREQUAL "")
       # Each case stops at the first failure: no second login is tried, for
       # a token locks its key after a few wrong PINs (a YubiKey's PIV after
       # three), and the .msi is not signed after a failed program.
@@ -106,11 +169,13 @@ function(filepeek_sign_authenticode file osslsigncode sh certificate key module 
         message(FATAL_ERROR "The token asks for its PIN, and FILEPEEK_SIGN_PASSWORD is not "
           "set in the environment of the build: ${_token} cannot sign. ${file} is not "
           "signed, and has been removed.\n${_said}")
-      elseif(_said MATCHES "No matching initialized token|not found at: (pkcs11:[^\n]*)")
-        if(CMAKE_MATCH_1)
-          set(_missing "${CMAKE_MATCH_1}")
+      elseif(_said MATCHES "(certificate|private key) was not found at|No matching initialized token was found for (certificate|private key)")
+        # The URI that failed, as the publisher gave it: a certificate in
+        # the token is looked for before the key, and stops the signing.
+        if(CMAKE_MATCH_1 STREQUAL "certificate" OR CMAKE_MATCH_2 STREQUAL "certificate")
+          set(_missing "${certificate} (FILEPEEK_SIGN_CERTIFICATE)")
         else()
-          set(_missing "${key}")
+          set(_missing "${key} (FILEPEEK_SIGN_KEY)")
         endif()
         message(FATAL_ERROR "The module ${module} (FILEPEEK_SIGN_PKCS11_MODULE) finds nothing "
           "at ${_missing}: is the token there, and does the URI name its object "

@@ -45,13 +45,15 @@
 
 # The certificate and the key are each a file or a pkcs11: URI, so they are
 # strings, not FILEPATHs: CMake would read a URI given with -D as a list of
-# relative paths, split at its ';', and make each absolute. Older build
-# folders have them as FILEPATHs: made strings too.
+# relative paths, split at its ';', and make each absolute. The module is a
+# string too, so that CMake leaves its path as given (a FILEPATH it splits
+# at ';' too, and turns its backslashes into slashes). Older build folders
+# have them as FILEPATHs: made strings too.
 set(FILEPEEK_SIGN_CERTIFICATE "" CACHE STRING
   "Authenticode certificate: a PEM file (with FILEPEEK_SIGN_KEY), a PKCS#12 file holding its key, or a pkcs11: URI in the key's token; empty: nothing signed")
 set(FILEPEEK_SIGN_KEY "" CACHE STRING
   "Private key of FILEPEEK_SIGN_CERTIFICATE: a PEM file, or a pkcs11: URI (with FILEPEEK_SIGN_PKCS11_MODULE); empty with a PKCS#12 file")
-set(FILEPEEK_SIGN_PKCS11_MODULE "" CACHE FILEPATH
+set(FILEPEEK_SIGN_PKCS11_MODULE "" CACHE STRING
   "Absolute path of the PKCS#11 module of the token that holds FILEPEEK_SIGN_KEY; empty: no token")
 set(FILEPEEK_SIGN_TIMESTAMP_URL "" CACHE STRING
   "RFC 3161 time-stamp server that counter-signs the Authenticode signatures; empty: none")
@@ -93,17 +95,34 @@ endfunction()
 
 # --- Authenticode: the Windows program and the MSI ---------------------------
 
-# A file given by a relative path is taken from where cmake was run, as
-# CMake does for a FILEPATH, and kept absolute: the signing runs elsewhere.
-foreach(_setting FILEPEEK_SIGN_CERTIFICATE FILEPEEK_SIGN_KEY)
+include(${CMAKE_CURRENT_LIST_DIR}/Sign.cmake)
+# Written where a Windows build signs (below), and gone where it does not.
+set(_settings ${CMAKE_BINARY_DIR}/signing-authenticode.cmake)
+file(REMOVE ${_settings})
+
+# A file given by a relative path is taken from the folder cmake runs in, as
+# CMake does for a FILEPATH given with -D, and written back to the cache
+# absolute: a later configuration may run from another folder (the build
+# itself runs cmake again in the build folder), and the signing does. That
+# folder is the process's own, as pwd -P finds it: $ENV{PWD} is the shell's
+# record of it, which a program that changes folder without updating it
+# (make -C, an IDE, Python's cwd=) leaves stale.
+set(_from "")
+foreach(_setting FILEPEEK_SIGN_CERTIFICATE FILEPEEK_SIGN_KEY FILEPEEK_SIGN_PKCS11_MODULE)
   set_property(CACHE ${_setting} PROPERTY TYPE STRING)
-  if(${_setting} AND NOT "${${_setting}}" MATCHES "^pkcs11:" AND NOT IS_ABSOLUTE "${${_setting}}")
-    if(DEFINED ENV{PWD})
-      set(_from "$ENV{PWD}")
-    else()
-      set(_from "${CMAKE_BINARY_DIR}")
+  if(NOT "${${_setting}}" STREQUAL "" AND NOT "${${_setting}}" MATCHES "^pkcs11:"
+      AND NOT IS_ABSOLUTE "${${_setting}}")
+    if(_from STREQUAL "")
+      execute_process(COMMAND pwd -P OUTPUT_VARIABLE _from ERROR_QUIET
+        RESULT_VARIABLE _status OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT _status EQUAL 0 OR NOT IS_ABSOLUTE "${_from}")
+        message(FATAL_ERROR "${_setting} is \"${${_setting}}\", a relative path, and the "
+          "folder cmake runs in cannot be found to take it from: give its absolute path")
+      endif()
     endif()
-    get_filename_component(_absolute "${${_setting}}" ABSOLUTE BASE_DIR "${_from}")
+    # Joined, not tidied: the value stays as given after the folder.
+    set(_absolute "${${_setting}}")
+    cmake_path(ABSOLUTE_PATH _absolute BASE_DIRECTORY "${_from}")
     set_property(CACHE ${_setting} PROPERTY VALUE "${_absolute}")
     set(${_setting} "${_absolute}")
   endif()
@@ -134,11 +153,6 @@ if("${FILEPEEK_SIGN_KEY}" MATCHES "^pkcs11:" OR "${FILEPEEK_SIGN_CERTIFICATE}" M
       "/usr/lib/x86_64-linux-gnu/opensc-pkcs11.so, from apt-get install opensc-pkcs11, "
       "or /usr/lib/softhsm/libsofthsm2.so, from apt-get install softhsm2)")
   endif()
-  if(NOT IS_ABSOLUTE "${FILEPEEK_SIGN_PKCS11_MODULE}")
-    message(FATAL_ERROR "FILEPEEK_SIGN_PKCS11_MODULE is \"${FILEPEEK_SIGN_PKCS11_MODULE}\": "
-      "the module's absolute path was expected, so that no other library of that name "
-      "is loaded in its place")
-  endif()
   if(NOT EXISTS "${FILEPEEK_SIGN_PKCS11_MODULE}" OR IS_DIRECTORY "${FILEPEEK_SIGN_PKCS11_MODULE}")
     # The modules that Debian packages bring, by their file names.
     get_filename_component(_name "${FILEPEEK_SIGN_PKCS11_MODULE}" NAME)
@@ -158,7 +172,8 @@ if("${FILEPEEK_SIGN_KEY}" MATCHES "^pkcs11:" OR "${FILEPEEK_SIGN_CERTIFICATE}" M
     message(FATAL_ERROR "FILEPEEK_SIGN_PKCS11_MODULE names ${FILEPEEK_SIGN_PKCS11_MODULE}, "
       "which does not exist or is not a file${_package}")
   endif()
-  # Nor could the install script's quotes hold one whole.
+  # RFC 7512 writes these percent-encoded; a URI that holds one as it is was
+  # copied wrong, or is a Windows path (the module's, or a file's).
   foreach(_setting FILEPEEK_SIGN_KEY FILEPEEK_SIGN_CERTIFICATE)
     if("${${_setting}}" MATCHES "^pkcs11:.*[ \t\n\"\\]")
       message(FATAL_ERROR "${_setting} is \"${${_setting}}\": a pkcs11: URI holds no "
@@ -236,22 +251,17 @@ if(FILEPEEK_SIGN_CERTIFICATE)
     else()
       set(FILEPEEK_TIMEOUT "")
     endif()
+    # The settings for the install and CPack, in a file of their own
+    # (cmake/Sign.cmake says why).
+    filepeek_sign_settings(${_settings} FILEPEEK_OSSLSIGNCODE FILEPEEK_SH FILEPEEK_TIMEOUT
+      FILEPEEK_SIGN_CERTIFICATE FILEPEEK_SIGN_KEY FILEPEEK_SIGN_PKCS11_MODULE
+      FILEPEEK_SIGN_TIMESTAMP_URL FILEPEEK_SIGN_TIMESTAMP_TIMEOUT)
     # After the install's strip, which would drop a signature made before it:
     # every install, and so every package, holds the signed program.
     install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/Sign.cmake\")
-filepeek_sign_authenticode(\"${_installed_program}\" \"${FILEPEEK_OSSLSIGNCODE}\"
-  \"${FILEPEEK_SH}\" \"${FILEPEEK_SIGN_CERTIFICATE}\" \"${FILEPEEK_SIGN_KEY}\"
-  \"${FILEPEEK_SIGN_PKCS11_MODULE}\" \"${FILEPEEK_SIGN_TIMESTAMP_URL}\" \"${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}\" \"${FILEPEEK_TIMEOUT}\")")
+filepeek_sign_authenticode(\"${_installed_program}\" \"${_settings}\")")
     # The MSI (cmake/Msi.cmake).
-    set(CPACK_FILEPEEK_OSSLSIGNCODE ${FILEPEEK_OSSLSIGNCODE})
-    set(CPACK_FILEPEEK_SH ${FILEPEEK_SH})
-    # Quoted: a pkcs11: URI stays one value, its ';' and all.
-    set(CPACK_FILEPEEK_SIGN_CERTIFICATE "${FILEPEEK_SIGN_CERTIFICATE}")
-    set(CPACK_FILEPEEK_SIGN_KEY "${FILEPEEK_SIGN_KEY}")
-    set(CPACK_FILEPEEK_SIGN_PKCS11_MODULE "${FILEPEEK_SIGN_PKCS11_MODULE}")
-    set(CPACK_FILEPEEK_SIGN_TIMESTAMP_URL "${FILEPEEK_SIGN_TIMESTAMP_URL}")
-    set(CPACK_FILEPEEK_SIGN_TIMESTAMP_TIMEOUT "${FILEPEEK_SIGN_TIMESTAMP_TIMEOUT}")
-    set(CPACK_FILEPEEK_TIMEOUT "${FILEPEEK_TIMEOUT}")
+    set(CPACK_FILEPEEK_SIGN_SETTINGS ${_settings})
     if(FILEPEEK_SIGN_PKCS11_MODULE)
       message(STATUS "Signing: filepeek.exe and the MSI with Authenticode (${FILEPEEK_SIGN_CERTIFICATE}), "
         "by the key ${FILEPEEK_SIGN_KEY} in a token (${FILEPEEK_SIGN_PKCS11_MODULE})")

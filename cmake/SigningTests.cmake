@@ -3,6 +3,10 @@
 # builds they compare with. With throwaway keys that signing-keys makes in
 # build/signing-tests/keys and signing-keys-remove removes (keys.sh):
 #   signing-settings   the settings at configure time (check_settings.sh);
+#   signing-standin    what osslsigncode is given, settings and password,
+#                      seen by a recording stand-in (check_standin.sh);
+#   signing-token-absent  the message when the token is not there
+#                      (check_token_absent.sh);
 #   signing-linux      a signed Linux build: the .rpm and SHA256SUMS.asc;
 #   signing-i686       a signed 32-bit Windows build: the program, the .zip,
 #                      the .msi and SHA256SUMS.asc, by the PEM pair;
@@ -49,6 +53,21 @@ add_test(NAME signing-settings
   COMMAND sh ${_signing_tests}/check_settings.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
     ${_signing_keys} ${_signing_scratch}/settings "${_signing_leg_i686}")
 set_tests_properties(signing-settings PROPERTIES
+  FIXTURES_REQUIRED filepeek_signing_keys SKIP_RETURN_CODE 77)
+
+# What osslsigncode is handed, by a stand-in that accepts Debian 12's 2.5
+# options alone (check_standin.sh): a 32-bit Windows build of its own, with
+# no keys.
+add_test(NAME signing-standin
+  COMMAND sh ${_signing_tests}/check_standin.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
+    ${_signing_scratch}/standin "${_signing_leg_i686}")
+set_tests_properties(signing-standin PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+# A token that is not there: the signing step alone, with the real
+# osslsigncode (check_token_absent.sh).
+add_test(NAME signing-token-absent
+  COMMAND sh ${_signing_tests}/check_token_absent.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
+    ${_signing_keys} ${_signing_scratch}/token-absent)
+set_tests_properties(signing-token-absent PROPERTIES
   FIXTURES_REQUIRED filepeek_signing_keys SKIP_RETURN_CODE 77)
 
 # The build settings that shape the published files, as the unsigned builds

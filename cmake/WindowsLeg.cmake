@@ -102,11 +102,13 @@ else()
   set(_windows_build_type Release)
 endif()
 
-# Only what the tests use: the tool and the stand-ins, never the sub-build's
+# Only what the tests use: the tool, the stand-ins and the check of texts the
+# code page lacks (windows-ARCH-code-page, below), never the sub-build's
 # other targets; in the 64-bit build also the programs that compare the
-# concealment of owner texts with the C runtime's split of command lines
+# tool's split of command lines with the C runtime's
 # (windows-x86_64-command-lines, below).
-set(_windows_i686_targets filepeek w3btrv7 w3btrv7_no_btrvex w3btrv7_no_standard_entry)
+set(_windows_i686_targets filepeek w3btrv7 w3btrv7_no_btrvex w3btrv7_no_standard_entry
+  code_page_check)
 set(_windows_x86_64_targets ${_windows_i686_targets} command_line_check command_line_child)
 
 # Reads a Windows program's version resource on this machine, no Wine needed.
@@ -314,11 +316,12 @@ endfunction()
 # The 64-bit build: wine64 in a 64-bit prefix. It needs nothing of wine32.
 filepeek_wine_runs(x86_64 ${FILEPEEK_WINE64} win64)
 
-# The concealment of owner texts in the process's command line against the C
-# runtime's own split of it (tests/windows/command_line_check.cpp, which links
-# the tool's cli code): windows-x86_64-command-lines starts a program with
-# each line of tests/command_lines.h and holds what its main gets to the
-# table; windows-x86_64-command-lines-random does the same with 1000 lines
+# The tool's own split of the process's command line, with which it reads
+# its arguments and conceals owner texts, against the modern C runtime's
+# split of it (tests/windows/command_line_check.cpp, which links the tool's
+# cli code): windows-x86_64-command-lines starts a program with each line of
+# tests/command_lines.h and holds what its main gets to the table and to the
+# tool's split; windows-x86_64-command-lines-random does the same with 1000 lines
 # made up from a fixed seed, in one start of Wine (85 to 104 s on 2 busy cores,
 # most of it in the process starts). Only in the 64-bit build: where the
 # kernel runs no 32-bit programs, the 32-bit runs go into the virtual
@@ -342,6 +345,31 @@ foreach(_check "" "-random")
       -D SCRATCH=${_scratch}
       ${_arguments}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_command_lines.cmake)
+  set_tests_properties(${_test} PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-x86_64;WINEARCH=win64;WINEDEBUG=-all"
+    FIXTURES_REQUIRED filepeek_wine_x86_64
+    LABELS wine64)
+endforeach()
+
+# Texts that the ANSI code page (1252 in Wine's prefixes) lacks
+# (tests/windows/code_page_check.cpp): windows-x86_64-code-page-conversions
+# converts them alone, in 1252, 932 and UTF-8; windows-x86_64-code-page-runs
+# starts filepeek.exe through CreateProcessW with look-alikes in its
+# arguments and in FILEPEEK_OWNER (refused, no engine call) and with 1252's
+# own letters (opened with their bytes). The 32-bit program's first refusal
+# runs once as well, below.
+foreach(_mode conversions runs)
+  set(_test windows-x86_64-code-page-${_mode})
+  set(_scratch ${CMAKE_BINARY_DIR}/${_test}-scratch)
+  file(MAKE_DIRECTORY ${_scratch})
+  add_test(NAME ${_test}
+    COMMAND ${CMAKE_COMMAND}
+      -D WINE=${CMAKE_BINARY_DIR}/wine-x86_64-fixed-layout
+      -D CHECK=${FILEPEEK_WINDOWS_x86_64_DIR}/code_page_check.exe
+      -D MODE=${_mode}
+      -D BUILD_DIR=${FILEPEEK_WINDOWS_x86_64_DIR}
+      -D SCRATCH=${_scratch}
+      -P ${PROJECT_SOURCE_DIR}/tests/windows/check_code_page.cmake)
   set_tests_properties(${_test} PROPERTIES
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-x86_64;WINEARCH=win64;WINEDEBUG=-all"
     FIXTURES_REQUIRED filepeek_wine_x86_64
@@ -385,17 +413,40 @@ endif()
 # machine that makes every run labelled wine32, before any of them plays its
 # record back (FIXTURES_REQUIRED filepeek_wine32_vm), and after the packages
 # are made (DEPENDS; cmake/SigningTests.cmake adds its signed programs). Its
-# own time limit, 20 minutes, some three times what it takes on a busy
-# machine, lies within CTest's.
+# time limit guards against a hang, not a slow machine: alone it takes 7 to
+# 12 minutes, but 21 where other work shares the 2 cores, its end-to-end
+# run alone over 15. 50 minutes fit in CI's 90 beside the rest of its run
+# (20 to 27), and each run inside has a bound of its own (30 minutes,
+# wine32_gate.sh); CTest's limit lies beyond the machine's.
 if(_gate_result EQUAL 0 AND _gate_says MATCHES "virtual machine")
   set(_wine32_in_vm ON)
-  add_test(NAME windows-i686-vm COMMAND ${_wine32_gate} --in-vm 1200
+  add_test(NAME windows-i686-vm COMMAND ${_wine32_gate} --in-vm 3000
     ${CMAKE_CTEST_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   set_tests_properties(windows-i686-vm PROPERTIES
-    FIXTURES_SETUP filepeek_wine32_vm DEPENDS packages-zip TIMEOUT 1500
+    FIXTURES_SETUP filepeek_wine32_vm DEPENDS packages-zip TIMEOUT 3300
     SKIP_RETURN_CODE 77)
 endif()
 filepeek_wine_runs(i686 ${_wine32} win32 GATE ${_wine32_gate})
+# The 32-bit program refuses a look-alike as well: one start, where the
+# virtual machine's software CPU makes each dear.
+set(_scratch ${CMAKE_BINARY_DIR}/windows-i686-code-page-scratch)
+file(MAKE_DIRECTORY ${_scratch})
+add_test(NAME windows-i686-code-page
+  COMMAND ${_wine32_gate} windows-i686-code-page ${CMAKE_COMMAND}
+    -D WINE=${CMAKE_BINARY_DIR}/wine-i686-fixed-layout
+    -D CHECK=${FILEPEEK_WINDOWS_i686_DIR}/code_page_check.exe
+    -D MODE=first
+    -D BUILD_DIR=${FILEPEEK_WINDOWS_i686_DIR}
+    -D SCRATCH=${_scratch}
+    -P ${PROJECT_SOURCE_DIR}/tests/windows/check_code_page.cmake)
+set_tests_properties(windows-i686-code-page PROPERTIES
+  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-i686;WINEARCH=win32;WINEDEBUG=-all"
+  FIXTURES_REQUIRED filepeek_wine_i686
+  SKIP_RETURN_CODE 77
+  LABELS wine32)
+if(_wine32_in_vm)
+  set_property(TEST windows-i686-code-page APPEND PROPERTY FIXTURES_REQUIRED filepeek_wine32_vm)
+endif()
 # CTest's own summary names the reason too: a test of that name, which runs
 # the same gate and so is skipped (or, in CI, fails) with them.
 if(_wine32_in_vm)

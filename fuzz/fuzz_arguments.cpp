@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "cli/arguments.h"
+#include "cli/command_line.h"
 #include "cli/run.h"
 #include "stat/items.h"
 

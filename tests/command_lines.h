@@ -1,10 +1,17 @@
-// Windows command lines: what the C runtime hands main from each, and what
-// the line reads once its owner texts are concealed. The unit tests hold
-// ConcealOwnerTextsInCommandLine to the last column; the Windows leg
+// Windows command lines: the arguments each splits into, as the modern C
+// runtime (the Universal CRT's, Wine's) hands them to main and as the tool
+// reads them itself (NextArgument), and what the line reads once its owner
+// texts are concealed. The unit tests hold the tool's split to the middle
+// column and ConcealOwnerTextsInCommandLine to the last; the Windows leg
 // (tests/windows/command_line_check.cpp) starts a program with each line,
 // and with its concealed form, under Wine, and holds what main gets to the
-// middle column, so that the table cannot drift from the runtime.
+// middle column and to the tool's split, so that the table cannot drift
+// from the runtime.
 #pragma once
+
+#include <cstddef>
+
+#include "cli/command_line.h"
 
 struct CommandLineCase {
   const wchar_t* line;
@@ -75,6 +82,8 @@ inline constexpr CommandLineCase kCommandLineCases[] = {
     {L"fp f.dat /O=Secret\\", "[fp][f.dat][/O=Secret\\]", L"fp f.dat /O=xxxxxx\\"},
     {L"fp f.dat \\ /O=Secret", "[fp][f.dat][\\][/O=Secret]", L"fp f.dat \\ /O=xxxxxx"},
     {L"fp f.dat /PS plain=word", "[fp][f.dat][/PS][plain=word]", L"fp f.dat /PS plain=word"},
+    // An argument shorter than "/O=" after an owner option is none.
+    {L"fp f.dat /O=Secret /O", "[fp][f.dat][/O=Secret][/O]", L"fp f.dat /O=xxxxxx /O"},
     // "/" or "-", an "O" and "=" make an owner option; two of them do not.
     {L"fp f.dat xO=word \\o=word /P=word -x=y", "[fp][f.dat][xO=word][\\o=word][/P=word][-x=y]",
      L"fp f.dat xO=word \\o=word /P=word -x=y"},
@@ -82,3 +91,27 @@ inline constexpr CommandLineCase kCommandLineCases[] = {
     // A process always has its program's name on its line.
     {L"", nullptr, L""},
 };
+
+// The tool's split of line in the middle column's form: the program's name
+// without its quotes, then each argument NextArgument reads, each in
+// brackets.
+// REQUIRES: line is ASCII; out holds room characters, room > 0.
+inline void SplitAsTheToolReads(const wchar_t* line, char* out, size_t room) {
+  size_t used = 0;
+  auto put = [&](wchar_t c) {
+    if (used + 1 < room) out[used++] = static_cast<char>(c);
+  };
+  const wchar_t* at = SkipProgramName(line);
+  put(L'[');
+  for (const wchar_t* c = line; c < at; ++c)
+    if (*c != L'"') put(*c);
+  put(L']');
+  wchar_t argument[1024];
+  size_t length = 0;
+  while (NextArgument(&at, argument, 1024, &length)) {
+    put(L'[');
+    for (size_t i = 0; i < length && i < 1024; ++i) put(argument[i]);
+    put(L']');
+  }
+  out[used] = 0;
+}

@@ -63,6 +63,25 @@ tool (1.0.0) unstable; urgency=medium
  -- Jane Doe <jane@example.org>  Sat, 12 Dec 2026 00:00:00 +0000
 ")
 
+# Two releases on one day: Debian's entry for the later one an hour later
+# (lintian wants each entry newer than the one before), the rpm's the day.
+filepeek_debian_changelog("## 1.3.0 — 2026-12-14
+
+- c
+
+## 1.2.0 — 2026-12-14
+
+- b
+
+## 1.1.0 — 2026-12-13
+
+- a
+" tool "Jane Doe <jane@example.org>" _actual _error)
+expect_equal("one day, two releases: the error" "${_error}" "")
+string(REGEX MATCHALL " -- [^\n]*" _signatures "${_actual}")
+expect_equal("one day, two releases" "${_signatures}"
+  " -- Jane Doe <jane@example.org>  Mon, 14 Dec 2026 01:00:00 +0000; -- Jane Doe <jane@example.org>  Mon, 14 Dec 2026 00:00:00 +0000; -- Jane Doe <jane@example.org>  Sun, 13 Dec 2026 00:00:00 +0000")
+
 # Markdown it cannot make a changelog of: said, never half converted.
 foreach(_case
     "no heading|# Changelog\n\nNothing yet.\n|no \"## VERSION — YYYY-MM-DD\" heading"

@@ -6,11 +6,16 @@
 #     CPACK_FILEPEEK_ signing variable and no signing script in the CPack
 #     configuration, so the packages are an unsigned build's;
 #   - each wrong setting, and each missing tool, stops the configuration
-#     with a message that names it (and the tool's Debian package);
+#     with a message that names it (and the tool's Debian package): the
+#     certificate's file and URI are checked as the key's are, beside a
+#     key in a file or in a token;
 #   - a password given as a build setting stops it too, and is not left in
 #     CMakeCache.txt;
 #   - a key named by a pkcs11: URI, given with -D as a publisher gives it,
-#     is kept in the cache as that one value, its ';' and all.
+#     is kept in the cache as that one value, its ';' and all;
+#   - a certificate, key or module given by a relative path is taken from
+#     the folder cmake runs in, whatever PWD says, and kept in the cache
+#     absolute, so that a configuration from elsewhere still finds it.
 # Usage: check_settings.sh SOURCE CMAKE KEYS SCRATCH I686-WINDOWS-LEG
 # An empty I686-WINDOWS-LEG (the Windows leg off or not buildable here)
 # leaves out the cases of a Windows build.
@@ -75,7 +80,7 @@ expect_stop() {
   shift 2
   configure "$folder" "$@"
   # The password that one case gives is shown by name alone.
-  shown=$(echo "$*" | sed 's/\(FILEPEEK_SIGN_PASSWORD=\).*/\1(the password)/')
+  shown=$(printf "%s\n" "$*" | sed 's/\(FILEPEEK_SIGN_PASSWORD=\).*/\1(the password)/')
   said=$(tr '\n' ' ' <"$scratch/said" | tr -s ' ')
   if [ "$status" = 0 ]; then
     cat "$scratch/said"
@@ -97,6 +102,7 @@ done <<'CASES'
 FILEPEEK_SIGN_CERTIFICATE names [^ ]*/no-such-folder/cert.p12, which does not exist|-DFILEPEEK_SIGN_CERTIFICATE=MISSING/cert.p12
 FILEPEEK_SIGN_CERTIFICATE names [^ ]*/keys, which does not exist or is not a file|-DFILEPEEK_SIGN_CERTIFICATE=KEYS
 FILEPEEK_SIGN_KEY names [^ ]*/no-such-folder/key.pem, which does not exist or is not a file, nor is it a pkcs11: URI|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=MISSING/key.pem
+FILEPEEK_SIGN_KEY names [^ ]*/keys, which does not exist or is not a file, nor is it a pkcs11: URI|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=KEYS
 is a PEM certificate: set FILEPEEK_SIGN_KEY to its private key|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem
 FILEPEEK_SIGN_KEY is set, FILEPEEK_SIGN_CERTIFICATE is not|-DFILEPEEK_SIGN_KEY=KEYS/code-signing.key
 holds no PEM certificate, yet FILEPEEK_SIGN_KEY is set|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.p12 -DFILEPEEK_SIGN_KEY=KEYS/code-signing.key
@@ -108,6 +114,11 @@ FILEPEEK_SIGN_OPENPGP_KEY is "nobody@filepeek.invalid", and the keyring \(GNUPGH
 FILEPEEK_SIGN_KEY is a pkcs11: URI, and FILEPEEK_SIGN_PKCS11_MODULE is not set: name the token's PKCS#11 module by its absolute path.*apt-get install opensc-pkcs11.*apt-get install softhsm2|-DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=TOKENKEY
 FILEPEEK_SIGN_PKCS11_MODULE names [^ ]*/no-such-folder/libsofthsm2.so, which does not exist or is not a file. To install it: apt-get install softhsm2|-DFILEPEEK_SIGN_PKCS11_MODULE=MISSING/libsofthsm2.so -DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=TOKENKEY
 FILEPEEK_SIGN_PKCS11_MODULE names [^ ]*/no-such-folder/vendor-pkcs11.so, which does not exist or is not a file: the token maker's module|-DFILEPEEK_SIGN_PKCS11_MODULE=MISSING/vendor-pkcs11.so -DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=TOKENKEY
+FILEPEEK_SIGN_PKCS11_MODULE names [^ ]*/keys, which does not exist or is not a file|-DFILEPEEK_SIGN_PKCS11_MODULE=KEYS -DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=TOKENKEY
+FILEPEEK_SIGN_CERTIFICATE names [^ ]*/no-such-folder/cert.pem, which does not exist or is not a file, nor is it a pkcs11: URI|-DFILEPEEK_SIGN_PKCS11_MODULE=TOKENMODULE -DFILEPEEK_SIGN_CERTIFICATE=MISSING/cert.pem -DFILEPEEK_SIGN_KEY=TOKENKEY
+FILEPEEK_SIGN_CERTIFICATE names [^ ]*/keys, which does not exist or is not a file, nor is it a pkcs11: URI|-DFILEPEEK_SIGN_PKCS11_MODULE=TOKENMODULE -DFILEPEEK_SIGN_CERTIFICATE=KEYS -DFILEPEEK_SIGN_KEY=TOKENKEY
+FILEPEEK_SIGN_KEY is "pkcs11:token=filepeek\\test;object=filepeek-code-signing;type=private": a pkcs11: URI holds no space, quote or backslash|-DFILEPEEK_SIGN_PKCS11_MODULE=TOKENMODULE -DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=pkcs11:token=filepeek\test;object=filepeek-code-signing;type=private
+FILEPEEK_SIGN_CERTIFICATE is "pkcs11:token=filepeek\\test;object=filepeek-code-signing;type=cert": a pkcs11: URI holds no space, quote or backslash|-DFILEPEEK_SIGN_PKCS11_MODULE=TOKENMODULE -DFILEPEEK_SIGN_CERTIFICATE=pkcs11:token=filepeek\test;object=filepeek-code-signing;type=cert -DFILEPEEK_SIGN_KEY=TOKENKEY
 FILEPEEK_SIGN_PKCS11_MODULE is set, FILEPEEK_SIGN_KEY is not a pkcs11: URI|-DFILEPEEK_SIGN_PKCS11_MODULE=TOKENMODULE -DFILEPEEK_SIGN_CERTIFICATE=KEYS/code-signing.pem -DFILEPEEK_SIGN_KEY=KEYS/code-signing.key
 FILEPEEK_SIGN_CERTIFICATE is a pkcs11: URI, FILEPEEK_SIGN_KEY is not|-DFILEPEEK_SIGN_CERTIFICATE=TOKENKEY -DFILEPEEK_SIGN_KEY=KEYS/code-signing.key
 OpenPGP signing \(FILEPEEK_SIGN_OPENPGP_KEY\) needs gpg, which is not installed. To install it: apt-get install gnupg|-DFILEPEEK_SIGN_OPENPGP_KEY=FINGERPRINT -DFILEPEEK_GPG=MISSING/gpg
@@ -151,6 +162,49 @@ configure "$linux" -DFILEPEEK_SIGN_PKCS11_MODULE="$module" -DFILEPEEK_SIGN_KEY="
 kept=$(sed -n 's/^FILEPEEK_SIGN_KEY:[A-Z]*=//p' "$linux/CMakeCache.txt")
 [ "$kept" = "$key_uri" ] || fail "FILEPEEK_SIGN_KEY was given as $key_uri, and the cache keeps $kept"
 echo "the key's URI is kept whole: $kept"
+
+# --- A relative path is taken from where cmake runs, and kept absolute --------------
+
+# Given from one folder, with PWD naming another, as it does where cmake is
+# started by a program that changes folder without updating PWD (make -C,
+# Python's cwd=); then the build configured again from a third folder,
+# without the settings, which must still name the same files.
+from=$scratch/from
+elsewhere=$scratch/elsewhere
+mkdir -p "$from/keys" "$from/lib" "$elsewhere" || fail "cannot make the folders in $scratch"
+cp "$keys/code-signing.pem" "$keys/code-signing.key" "$from/keys/" && : >"$from/lib/module.so" ||
+  fail "cannot copy the keys into $from"
+real_from=$(cd "$from" && pwd -P)
+while IFS='|' read -r certificate key module; do
+  [ -n "$certificate" ] || continue
+  key=$(printf '%s' "$key" | sed "s|TOKENKEY|$key_uri|")
+  given="-DFILEPEEK_SIGN_CERTIFICATE=$certificate -DFILEPEEK_SIGN_KEY=$key -DFILEPEEK_SIGN_PKCS11_MODULE=$module"
+  status=0
+  (cd "$from" && PWD=$scratch "$cmake" -S "$source" -B "$linux" -U 'FILEPEEK_SIGN_*' \
+    -DFILEPEEK_SIGN_CERTIFICATE="$certificate" -DFILEPEEK_SIGN_KEY="$key" \
+    -DFILEPEEK_SIGN_PKCS11_MODULE="$module") >"$scratch/said" 2>&1 || status=$?
+  [ "$status" = 0 ] || { cat "$scratch/said"; fail "$given, from $from: not configured"; }
+  for again in no yes; do
+    for setting in CERTIFICATE:"$certificate" KEY:"$key" PKCS11_MODULE:"$module"; do
+      value=${setting#*:}
+      setting=FILEPEEK_SIGN_${setting%%:*}
+      case $value in
+        ''|pkcs11:*) expected=$value ;;
+        *) expected=$real_from/$value ;;
+      esac
+      kept=$(sed -n "s/^$setting:[A-Z]*=//p" "$linux/CMakeCache.txt")
+      [ "$kept" = "$expected" ] ||
+        fail "$given, from $from: the cache keeps $setting as \"$kept\", not \"$expected\""
+    done
+    [ "$again" = no ] || break
+    (cd "$elsewhere" && "$cmake" -S "$source" -B "$linux") >"$scratch/said" 2>&1 ||
+      { cat "$scratch/said"; fail "$given: configured again from $elsewhere, it fails"; }
+  done
+  echo "from another folder: $given, kept absolute"
+done <<'CASES'
+keys/code-signing.pem|keys/code-signing.key|
+keys/code-signing.pem|TOKENKEY|lib/module.so
+CASES
 
 # --- A password given as a setting is not kept ------------------------------------
 

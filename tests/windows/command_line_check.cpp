@@ -1,19 +1,21 @@
-// Holds the concealment of owner texts in a Windows command line
-// (ConcealOwnerTextsInCommandLine, the tool's own code, linked as the tool
-// links it) to the C runtime's split of that line. Starts
-// command_line_child.exe, which lies beside it, with each line through
-// CreateProcessW and reads the arguments its main gets.
+// Holds the tool's own split of Windows command lines (NextArgument, with
+// which filepeek.exe reads its arguments and conceals owner texts: the
+// tool's cli code, linked as the tool links it) to the modern C runtime's
+// split of the same lines. Starts command_line_child.exe, which lies beside
+// it, with each line through CreateProcessW and reads the arguments its main
+// gets.
 //   command_line_check              the lines of tests/command_lines.h: main
 //                                   gets what the table says, and the line
 //                                   conceals as the table says
 //   command_line_check SEED COUNT   COUNT lines made up from SEED
-// For every line, its concealed form must hand main the same arguments but
-// that each owner option's text after the file name has x wherever it had a
-// character other than a quote or a backslash: an owner option the
-// concealment missed, an argument it took for one, or a blank it took for
-// part of an argument shows as a difference. Ends with 0 when every line
-// agrees, 1 when one does not (each such line is printed), 2 when the child
-// cannot be run.
+// For every line, the tool's split must be what main gets, and the line's
+// concealed form must hand main the same arguments but that each owner
+// option's text after the file name has x wherever it had a character
+// other than a quote or a backslash: a split that differs from the
+// runtime's, an owner option the concealment missed, an argument it took
+// for one, or a blank it took for part of an argument shows as a
+// difference. Ends with 0 when every line agrees, 1 when one does not (each
+// such line is printed), 2 when the child cannot be run.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -23,7 +25,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "cli/arguments.h"
+#include "cli/command_line.h"
 #include "tests/command_lines.h"
 
 namespace {
@@ -138,11 +140,14 @@ Outcome Check(const wchar_t* line, const char* mainGets, const wchar_t* after, b
   char got[kOutputRoom];
   char expected[kOutputRoom];
   char gotConcealed[kOutputRoom];
+  char toolReads[kOutputRoom];
   if (!MainGets(line, got)) return kNotRun;
+  SplitAsTheToolReads(line, toolReads, kOutputRoom);
   ConcealedArguments(got, expected);
   *ownerFound = std::strcmp(got, expected) != 0;
   bool agrees = true;
   if (mainGets != nullptr && std::strcmp(got, mainGets) != 0) agrees = false;
+  if (std::strcmp(got, toolReads) != 0) agrees = false;
   if (after != nullptr && std::wcscmp(concealed, after) != 0) agrees = false;
   if (std::wcscmp(concealed, line) == 0) {
     // Nothing concealed: main gets the same, which must hold no owner text.
@@ -155,6 +160,7 @@ Outcome Check(const wchar_t* line, const char* mainGets, const wchar_t* after, b
   PrintLine("line:            |", line);
   if (mainGets != nullptr) std::printf("table says main:  %s\n", mainGets);
   std::printf("main got:         %s\n", got);
+  std::printf("the tool reads:   %s\n", toolReads);
   PrintLine("concealed:       |", concealed);
   if (after != nullptr) PrintLine("table says:      |", after);
   std::printf("main got then:    %s\n", gotConcealed);

@@ -114,13 +114,15 @@ if [ "$1" = --in-vm ]; then
   # each fixture's order among them holds), two at a time, on the machine's
   # 2 processors (the i686 runs and the MSI's, each in its own prefix, then
   # overlap): this CTest makes the packages and the signed programs before,
-  # and removes the MSI's prefix after.
+  # and removes the MSI's prefix after. Each run has its own bound,
+  # --timeout, well inside the machine's: a run that hangs fails alone, and
+  # the others still get their records.
   begin=$(date +%s)
   bash "$(dirname "$0")/vm_run.sh" run "$(dirname "$records")/machine" "$seconds" \
     --keep "$build" --keep "$source" --tmpfs "$build/Testing" \
     --tmpfs "$build/wineprefix-i686" --tmpfs "$build/wineprefix-msi" \
     env FILEPEEK_WINE32_RECORD=yes \
-    "$ctest" --test-dir "$build" -L '^wine32$' -FA '.*' --output-on-failure -j2
+    "$ctest" --test-dir "$build" -L '^wine32$' -FA '.*' --output-on-failure -j2 --timeout 1800
   status=$?
   if [ -z "$(ls "$records")" ]; then
     echo "Windows leg: the virtual machine recorded no i686 run (status $status, above)."
