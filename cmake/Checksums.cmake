@@ -14,8 +14,11 @@
 # one CMake instance, each in a scope of its own: a global property carries
 # the names from one generator's run to the next.
 #
+# Beside the packages it names the build record, filepeek-VERSION-SYSTEM.buildinfo
+# (cmake/BuildInfo.cmake), so that the list's signature covers it too.
+#
 # Run as a script, it lists every package in a folder (every .deb, .rpm,
-# .tar.gz, .zip and .msi there), for instance after copying packages
+# .tar.gz, .zip, .msi and .buildinfo there), for instance after copying packages
 # together:
 #   cmake -D FOLDER=<folder> -P cmake/Checksums.cmake
 
@@ -50,7 +53,15 @@ endfunction()
 if(CPACK_GENERATOR AND DEFINED CPACK_PACKAGE_FILES)
   # The earlier generators' packages are in the package folder by now.
   get_property(_filepeek_made GLOBAL PROPERTY FILEPEEK_PACKAGES_MADE)
-  filepeek_write_checksums(${CPACK_PACKAGE_DIRECTORY} ${_filepeek_made} ${CPACK_PACKAGE_FILES})
+  # The build record (cmake/BuildInfo.cmake, run before this file), which
+  # each generator writes anew, the same bytes.
+  set(_filepeek_record
+    ${CPACK_PACKAGE_DIRECTORY}/filepeek-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}.buildinfo)
+  if(NOT EXISTS ${_filepeek_record})
+    set(_filepeek_record "")
+  endif()
+  filepeek_write_checksums(${CPACK_PACKAGE_DIRECTORY} ${_filepeek_made} ${CPACK_PACKAGE_FILES}
+    ${_filepeek_record})
   foreach(_file IN LISTS CPACK_PACKAGE_FILES)
     get_filename_component(_name ${_file} NAME)
     list(APPEND _filepeek_made ${CPACK_PACKAGE_DIRECTORY}/${_name})
@@ -63,7 +74,8 @@ elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   endif()
   file(REAL_PATH "${FOLDER}" _folder)
   file(GLOB _packages LIST_DIRECTORIES false
-    ${_folder}/*.deb ${_folder}/*.rpm ${_folder}/*.tar.gz ${_folder}/*.zip ${_folder}/*.msi)
+    ${_folder}/*.deb ${_folder}/*.rpm ${_folder}/*.tar.gz ${_folder}/*.zip ${_folder}/*.msi
+    ${_folder}/*.buildinfo)
   if(NOT _packages)
     message(FATAL_ERROR "Checksums.cmake: no package in ${_folder}")
   endif()

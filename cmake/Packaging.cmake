@@ -9,7 +9,9 @@
 #                                            filepeek-1.3.0-Linux.tar.gz, or from
 #                                            a Windows build filepeek-1.3.0-win32.zip
 #                                            (and filepeek-1.3.0-x86.msi); beside
-#                                            them SHA256SUMS, their checksums
+#                                            them the build record,
+#                                            filepeek-1.3.0-SYSTEM.buildinfo, and
+#                                            SHA256SUMS, the checksums of all
 #
 # Every package holds exactly what `cmake --install` installs, byte for byte:
 # the packages are made from an install, and the package tests compare each
@@ -306,7 +308,10 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%global __os_install_post %{nil}
 # One time for every time stamp in the packages (cmake/SourceDate.cmake):
 # SOURCE_DATE_EPOCH, else the commit's time, else the newest release's date
 # in CHANGELOG.md, worked out when cpack runs and put in its environment.
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/SourceDate.cmake)
+# Read before each generator, before its install: cmake/PackageFolder.cmake
+# first empties the package folder of an earlier run's packages, then
+# includes SourceDate.cmake.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageFolder.cmake)
 set(CPACK_FILEPEEK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 # The staged files take it before they are packed (cmake/StageTime.cmake).
 find_program(FILEPEEK_TOUCH touch)
@@ -346,6 +351,14 @@ if(CPACK_GENERATOR MATCHES "TGZ|ZIP")
   set(CPACK_FILEPEEK_CMAKE ${CMAKE_COMMAND})
   list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ArchiveOrder.cmake)
 endif()
+
+# The record of what shaped the packages' bytes (cmake/BuildInfo.cmake),
+# filepeek-VERSION-SYSTEM.buildinfo, written after each generator's
+# packages, before the checksum list, which names it.
+include(${CMAKE_CURRENT_LIST_DIR}/BuildInfo.cmake)
+filepeek_buildinfo_settings(CPACK_FILEPEEK_BUILDINFO_SETTINGS)
+filepeek_buildinfo_tools(CPACK_FILEPEEK_BUILDINFO_TOOLS)
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/BuildInfo.cmake)
 
 # Last after each generator's packages: the checksum list, SHA256SUMS, beside
 # them (cmake/Checksums.cmake), and with an OpenPGP key its signature,

@@ -36,7 +36,7 @@ expect_checksums() {
     fail "$sums holds lines (above) that are not \"<SHA-256>  <file name>\""
   fi
   listed=$(sed 's/^[0-9a-f]*  //' "$sums")
-  made=$(cd "$1" && ls -1 | grep -E '\.(deb|rpm|tar\.gz|zip|msi)$' | LC_ALL=C sort)
+  made=$(cd "$1" && ls -1 | grep -E '\.(deb|rpm|tar\.gz|zip|msi|buildinfo)$' | LC_ALL=C sort)
   if [ "$listed" != "$made" ]; then
     echo "SHA256SUMS names:"
     echo "$listed" | sed 's/^/  /'

@@ -1,0 +1,36 @@
+# The release checks, for native POSIX builds with tests on, after the
+# signing tests, whose throwaway keys (signing-keys) they use:
+#   release-check  tools/check-release on a signed Linux release made with a
+#                  maintainer set, and on copies of it changed as a
+#                  publisher's mistake or a forger would change them
+#                  (tests/release/check_release.sh);
+#   release-guide  doc/RELEASING.md's try-out, its commands taken from the
+#                  guide (tests/release/check_releasing.sh).
+# Not in a sanitizer or fuzzing build, whose packages are never published.
+
+if(FILEPEEK_SANITIZE OR FILEPEEK_FUZZ OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+set(_release_tests ${PROJECT_SOURCE_DIR}/tests/release)
+set(_release_scratch ${CMAKE_BINARY_DIR}/release-tests)
+
+add_test(NAME release-check
+  COMMAND sh ${_release_tests}/check_release.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
+    ${CMAKE_BINARY_DIR}/signing-tests/keys ${_release_scratch}/check)
+# Bounded: three builds of the Linux packages here, a few minutes.
+set_tests_properties(release-check PROPERTIES FIXTURES_REQUIRED filepeek_signing_keys
+  SKIP_RETURN_CODE 77 TIMEOUT 1800)
+
+# RELEASING.md's try-out run from the guide itself: its marked command
+# blocks (the token walk-through, the signing, the verifying and the
+# one-command check), in a throwaway HOME, with a SoftHSM2 token, authority
+# and OpenPGP key of its own, the PINs piped in, the stand-in time-stamp
+# server for the public one (tests/release/check_releasing.sh); then a
+# wrong PIN after the good run leaves nothing in the package folder.
+add_test(NAME release-guide
+  COMMAND sh ${_release_tests}/check_releasing.sh ${PROJECT_SOURCE_DIR}
+    ${CMAKE_BINARY_DIR}/signing-tests/keys ${_release_scratch}/guide)
+# Bounded: a signed 32-bit Windows build and its rebuild, a few minutes.
+set_tests_properties(release-guide PROPERTIES FIXTURES_REQUIRED filepeek_signing_keys
+  SKIP_RETURN_CODE 77 TIMEOUT 1800)
