@@ -7,7 +7,10 @@
 # So a run that fails, at a wrong PIN or a time-stamp server that does not
 # answer, while the program is signed in the install or the .msi after it,
 # leaves no package and no checksum list there (the steps that fail remove
-# what they made: cmake/Sign.cmake, cmake/Msi.cmake), whatever was there
+# what they made: cmake/Sign.cmake, cmake/Msi.cmake; a signature of the
+# .rpm or of the checksum list that fails, later in the run, removes the
+# run's packages: cmake/SignRpm.cmake, cmake/SignChecksums.cmake), whatever
+# was there
 # before: nobody can publish yesterday's files as today's. CPack's own
 # working folder, _CPack_Packages, is CPack's business and stays.
 #
@@ -15,16 +18,12 @@
 # says that this run has begun. Then the packages' one time
 # (cmake/SourceDate.cmake).
 
+include(${CMAKE_CURRENT_LIST_DIR}/PackageFiles.cmake)
+
 get_property(_filepeek_run_begun GLOBAL PROPERTY FILEPEEK_PACKAGE_RUN_BEGUN)
 if(CPACK_GENERATOR AND CPACK_PACKAGE_DIRECTORY AND NOT _filepeek_run_begun)
   set_property(GLOBAL PROPERTY FILEPEEK_PACKAGE_RUN_BEGUN ON)
-  # filepeek's own names alone, of any version: the folder is the build's,
-  # but nothing else in it is this file's to remove.
-  file(GLOB _filepeek_earlier LIST_DIRECTORIES false
-    ${CPACK_PACKAGE_DIRECTORY}/filepeek_*.deb ${CPACK_PACKAGE_DIRECTORY}/filepeek-*.rpm
-    ${CPACK_PACKAGE_DIRECTORY}/filepeek-*.tar.gz ${CPACK_PACKAGE_DIRECTORY}/filepeek-*.zip
-    ${CPACK_PACKAGE_DIRECTORY}/filepeek-*.msi ${CPACK_PACKAGE_DIRECTORY}/filepeek-*.buildinfo
-    ${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS ${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS.asc)
+  filepeek_package_files(${CPACK_PACKAGE_DIRECTORY} _filepeek_earlier)
   if(_filepeek_earlier)
     file(REMOVE ${_filepeek_earlier})
     list(LENGTH _filepeek_earlier _filepeek_count)

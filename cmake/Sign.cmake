@@ -201,9 +201,11 @@ function(filepeek_sign_authenticode file settings)
   message(STATUS "- signed (Authenticode): ${file}")
 endfunction()
 
-# filepeek_sign_openpgp(FILE GPG KEY): FILE.asc, FILE's detached, ASCII-armoured
-# OpenPGP signature by KEY (a user id or fingerprint in the publisher's
-# keyring: GNUPGHOME's, or ~/.gnupg).
+# filepeek_sign_openpgp(FILE GPG KEY [ALSO-REMOVED...]): FILE.asc, FILE's
+# detached, ASCII-armoured OpenPGP signature by KEY (a user id or fingerprint
+# in the publisher's keyring: GNUPGHOME's, or ~/.gnupg). When gpg cannot
+# sign, the ALSO-REMOVED files go too: the run's packages, which are not to
+# be published without it.
 function(filepeek_sign_openpgp file gpg key)
   file(REMOVE ${file}.asc)
   execute_process(
@@ -211,21 +213,23 @@ function(filepeek_sign_openpgp file gpg key)
       --output ${file}.asc ${file}
     OUTPUT_VARIABLE _said ERROR_VARIABLE _said RESULT_VARIABLE _status)
   if(NOT _status EQUAL 0)
-    file(REMOVE ${file}.asc)
+    file(REMOVE ${file}.asc ${ARGN})
     message(FATAL_ERROR "gpg cannot sign ${file} with the key ${key} (status ${_status}):\n${_said}")
   endif()
   message(STATUS "- signed (OpenPGP): ${file}.asc")
 endfunction()
 
-# filepeek_sign_rpm(FILE RPMSIGN GPG KEY): the .rpm signed in place by KEY.
-# rpmsign's settings come as --define, which outweighs the publisher's own
-# ~/.rpmmacros; nothing is written there.
+# filepeek_sign_rpm(FILE RPMSIGN GPG KEY [ALSO-REMOVED...]): the .rpm signed
+# in place by KEY. rpmsign's settings come as --define, which outweighs the
+# publisher's own ~/.rpmmacros; nothing is written there. When rpmsign
+# cannot sign, FILE and the ALSO-REMOVED files are removed.
 function(filepeek_sign_rpm file rpmsign gpg key)
   execute_process(
     COMMAND ${rpmsign} --addsign --define "_gpg_name ${key}" --define "__gpg ${gpg}"
       --define "_gpg_sign_cmd_extra_args --batch" ${file}
     OUTPUT_VARIABLE _said ERROR_VARIABLE _said RESULT_VARIABLE _status)
   if(NOT _status EQUAL 0)
+    file(REMOVE ${file} ${ARGN})
     message(FATAL_ERROR "rpmsign cannot sign ${file} with the key ${key} (status ${_status}):\n${_said}")
   endif()
   message(STATUS "- signed (OpenPGP): ${file}")

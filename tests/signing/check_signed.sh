@@ -673,4 +673,23 @@ if [ "$kind" = i686-timestamp ]; then
 none|none|is not there|The time-stamp server http://127.0.0.1:PORT/ \(FILEPEEK_SIGN_TIMESTAMP_URL\) gave no time stamp: [^ ]*/filepeek\.exe is not signed
 CASES
 fi
+# --- An OpenPGP signature that fails after a good run: nothing left -------------
+# The packages of a run whose .rpm or checksum list cannot be signed are
+# not to be published: the run removes them, and the earlier run's too,
+# though the .deb and the .tar.gz carry no signature of their own. Here the
+# key is gone from the keyring when the packages are made again.
+if [ "$arch" = linux ]; then
+  emptied=$scratch/gnupg-without-the-key
+  mkdir -m 700 "$emptied" || fail "cannot make $emptied"
+  if GNUPGHOME=$emptied "$cmake" --build "$build" --target package >"$check/said" 2>&1; then
+    cat "$check/said"
+    fail "packages made again without the OpenPGP key: the run did not fail"
+  fi
+  GNUPGHOME=$emptied gpgconf --kill all 2>/dev/null
+  grep -qE "(gpg|rpmsign) cannot sign" "$check/said" ||
+    { cat "$check/said"; fail "the run without the OpenPGP key does not say that it cannot sign"; }
+  expect_nothing_left "an OpenPGP signature that fails after a good run"
+  echo "an OpenPGP signature that fails after a good run: nothing left in $packages"
+fi
+
 echo "$kind: the signed release checked"
