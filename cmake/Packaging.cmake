@@ -151,22 +151,30 @@ else()
   set(FILEPEEK_MANUAL_PAGE ${CMAKE_CURRENT_BINARY_DIR}/doc/filepeek.1)
   configure_file(${PROJECT_SOURCE_DIR}/doc/filepeek.1.in ${FILEPEEK_MANUAL_PAGE} @ONLY)
 
+  # Each document written as it is, and only when it changed, so that the
+  # packages are not remade for nothing. Not through file(CONFIGURE), which
+  # would expand a ${...} or @...@ that a change line quotes.
+  function(_filepeek_write_document path content)
+    file(WRITE ${path}.new "${content}")
+    configure_file(${path}.new ${path} COPYONLY)
+    file(REMOVE ${path}.new)
+  endfunction()
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE _license)
   filepeek_debian_copyright("${_license}" _copyright)
-  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright CONTENT "${_copyright}")
+  _filepeek_write_document(${CMAKE_CURRENT_BINARY_DIR}/doc/copyright "${_copyright}")
 
   file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md _changes)
   filepeek_debian_changelog("${_changes}" filepeek "${FILEPEEK_PACKAGE_CONTACT}" _changelog _error)
   if(_error)
     message(FATAL_ERROR "CHANGELOG.md: ${_error}")
   endif()
-  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog CONTENT "${_changelog}")
+  _filepeek_write_document(${CMAKE_CURRENT_BINARY_DIR}/doc/changelog "${_changelog}")
   # The same sections as the .rpm's %changelog (CPACK_RPM_CHANGELOG_FILE).
   filepeek_rpm_changelog("${_changes}" 1 "${FILEPEEK_PACKAGE_CONTACT}" _changelog _error)
   if(_error)
     message(FATAL_ERROR "CHANGELOG.md: ${_error}")
   endif()
-  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/rpm-changelog CONTENT "${_changelog}")
+  _filepeek_write_document(${CMAKE_CURRENT_BINARY_DIR}/doc/rpm-changelog "${_changelog}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 

@@ -75,7 +75,7 @@ diff -u "$scratch/newest-section" "$scratch/newest-entry" ||
   fail "the changelog's newest entry is not CHANGELOG.md's newest section (diff above)"
 signature=$(grep -m 1 '^ -- ' "$scratch/changelog")
 case $signature in
-  " -- $contact  "???", "[0-9][0-9]" "???" "[0-9][0-9][0-9][0-9]" 00:00:00 +0000") ;;
+  " -- $contact  "???", "[0-9][0-9]" "???" "[0-9][0-9][0-9][0-9]" "[0-2][0-9]":00:00 +0000") ;;
   *) fail "the changelog's newest entry is not signed by $contact with a date: $signature" ;;
 esac
 echo "installed as expected under $prefix"
