@@ -5,6 +5,25 @@ fail() {
   exit 1
 }
 
+# start_timestamp_server SCRIPT KEYS FOLDER ANSWERS SECONDS: the tests'
+# time-stamp server (SCRIPT, tests/signing/timestamp_server.py) on
+# 127.0.0.1 in the background, for at most SECONDS, with the throwaway keys
+# KEYS, answering ANSWERS requests ("all": every one), writing its port and
+# requests in FOLDER. Returns once it listens: its process in $server, its
+# port in $port.
+start_timestamp_server() {
+  timeout "$5" python3 "$1" "$2" "$3" "$4" &
+  server=$!
+  waited=0
+  until [ -s "$3/port" ]; do
+    kill -0 "$server" 2>/dev/null || fail "the time-stamp server did not start"
+    [ "$waited" -lt 100 ] || fail "the time-stamp server did not listen within 10 seconds"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  port=$(cat "$3/port")
+}
+
 # skip_without TOOL CI-MUST SKIPPED HOW: TOOL, which the check needs, is not
 # installed. The check is skipped (77, as CTest reads it), saying what goes
 # unchecked (SKIPPED) and how to get the tool (HOW); with the environment

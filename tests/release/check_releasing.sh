@@ -92,16 +92,7 @@ git -C "$source" rev-parse HEAD >/dev/null 2>&1 || skip_without "a git work tree
 server=
 trap '[ -z "$server" ] || kill "$server" 2>/dev/null; [ -z "${GNUPGHOME_USED:-}" ] || GNUPGHOME=$GNUPGHOME_USED gpgconf --kill all 2>/dev/null' EXIT
 mkdir -p "$scratch/tsa"
-timeout 1800 python3 "$source/tests/signing/timestamp_server.py" "$keys" "$scratch/tsa" all &
-server=$!
-waited=0
-until [ -s "$scratch/tsa/port" ]; do
-  kill -0 "$server" 2>/dev/null || fail "the time-stamp server did not start"
-  [ "$waited" -lt 100 ] || fail "the time-stamp server did not listen within 10 seconds"
-  sleep 0.1
-  waited=$((waited + 1))
-done
-port=$(cat "$scratch/tsa/port")
+start_timestamp_server "$source/tests/signing/timestamp_server.py" "$keys" "$scratch/tsa" all 1800
 
 # The swap rules, each of which must apply.
 script=$scratch/try-out.sh

@@ -176,16 +176,7 @@ start_server() {
   rm -rf "$scratch/tsa"
   mkdir -p "$scratch/tsa"
   : >"$scratch/tsa/requests"
-  timeout 900 python3 "$(dirname "$0")/timestamp_server.py" "$keys" "$scratch/tsa" "$1" &
-  server=$!
-  waited=0
-  until [ -s "$scratch/tsa/port" ]; do
-    kill -0 "$server" 2>/dev/null || fail "the time-stamp server did not start"
-    [ "$waited" -lt 100 ] || fail "the time-stamp server did not listen within 10 seconds"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  port=$(cat "$scratch/tsa/port")
+  start_timestamp_server "$(dirname "$0")/timestamp_server.py" "$keys" "$scratch/tsa" "$1" 900
 }
 # stop_server: the server stopped, and its port left listening to none.
 stop_server() {
