@@ -87,6 +87,16 @@ elif [ "$status" -ne 0 ] || [[ $output != wine-* ]]; then
   echo "Windows leg: the 32-bit Wine loader $loader does not start (status $status):"
   echo "$output"
   exit 1
+elif [ "${FILEPEEK_WINE32_VM:-}" = always ] && [ -z "${FILEPEEK_WINE32_RECORD:-}" ]; then
+  # The build's FILEPEEK_WINE32_VM setting: the runs go into the virtual
+  # machine even where this kernel runs 32-bit programs, so that the
+  # machine's way can be tried on any machine. Inside it (the runs being
+  # recorded) they run as on any kernel that runs 32-bit programs.
+  native=
+  kernel="FILEPEEK_WINE32_VM is set to always"
+  vm=$(bash "$(dirname "$0")/vm_run.sh" check) ||
+    skip_or_fail "$kernel, and $vm" \
+      "apt-get install -y --no-install-recommends qemu-system-x86 linux-image-amd64 busybox-static"
 fi
 
 if [ $# -eq 0 ]; then
