@@ -18,9 +18,11 @@ set(_release_scratch ${CMAKE_BINARY_DIR}/release-tests)
 add_test(NAME release-check
   COMMAND sh ${_release_tests}/check_release.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
     ${CMAKE_BINARY_DIR}/signing-tests/keys ${_release_scratch}/check)
-# Bounded: three builds of the Linux packages here, a few minutes.
+# Bounded: three builds of the Linux packages here, a few minutes. The
+# tool's rebuild runs make with two jobs, as RELEASING's commands do: two
+# of CTest's processors.
 set_tests_properties(release-check PROPERTIES FIXTURES_REQUIRED filepeek_signing_keys
-  SKIP_RETURN_CODE 77 TIMEOUT 1800)
+  SKIP_RETURN_CODE 77 TIMEOUT 1800 PROCESSORS 2)
 
 # RELEASING.md's try-out run from the guide itself: its marked command
 # blocks (the token walk-through, the signing, the verifying and the
@@ -32,5 +34,6 @@ add_test(NAME release-guide
   COMMAND sh ${_release_tests}/check_releasing.sh ${PROJECT_SOURCE_DIR}
     ${CMAKE_BINARY_DIR}/signing-tests/keys ${_release_scratch}/guide)
 # Bounded: a signed 32-bit Windows build and its rebuild, a few minutes.
+# The guide's builds run make with two jobs.
 set_tests_properties(release-guide PROPERTIES FIXTURES_REQUIRED filepeek_signing_keys
-  SKIP_RETURN_CODE 77 TIMEOUT 1800)
+  SKIP_RETURN_CODE 77 TIMEOUT 1800 PROCESSORS 2)

@@ -66,7 +66,7 @@ make_release() {
 GNUPGHOME=$publisher_keys "$cmake" -S "$repo" -B "$build" -DFILEPEEK_BUILD_TESTS=OFF \
   -DFILEPEEK_PACKAGE_CONTACT="$contact" -DFILEPEEK_SIGN_OPENPGP_KEY="$fingerprint" \
   >"$scratch/make.log" 2>&1 || { cat "$scratch/make.log"; fail "cannot configure the release"; }
-"$cmake" --build "$build" -j2 >>"$scratch/make.log" 2>&1 ||
+"$cmake" --build "$build" >>"$scratch/make.log" 2>&1 ||
   { cat "$scratch/make.log"; fail "cannot build the release"; }
 make_release
 # publish FOLDER: the package folder as a publisher uploads it.

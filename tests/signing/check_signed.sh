@@ -220,7 +220,8 @@ if [ -n "$timestamped" ]; then
 fi
 "$cmake" -S "$source" -B "$build" "$@" >"$log" 2>&1 ||
   { cat "$log"; fail "the signed build cannot be configured"; }
-"$cmake" --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; fail "the signed build failed"; }
+# One job: CTest runs other tests beside this one, one to a processor.
+"$cmake" --build "$build" >>"$log" 2>&1 || { cat "$log"; fail "the signed build failed"; }
 if [ "$arch" = x86_64 ]; then
   FILEPEEK_SIGN_PASSWORD=$(cat "$keys/p12-password") "$cmake" --build "$build" --target package \
     >>"$log" 2>&1 || { cat "$log"; fail "the signed packages cannot be made"; }

@@ -111,7 +111,7 @@ password="p'a\"s\$s \\n %s $(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')"
 
 "$cmake" -S "$source" -B "$build" -DFILEPEEK_BUILD_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-i686.cmake" >"$log" 2>&1 &&
-  "$cmake" --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; fail "the 32-bit build failed"; }
+  "$cmake" --build "$build" >>"$log" 2>&1 || { cat "$log"; fail "the 32-bit build failed"; }
 
 # Each case: what it is, the module, the certificate, the key, the
 # time-stamp server, whether a password is given, and osslsigncode's
