@@ -301,13 +301,14 @@ authenticode_verifies() {
         { cat "$check/said"; fail "$2: no time stamp by the throwaway authority (serial number $authority)"; }
       set -- "$1" "$2" '^The signature is timestamped: '
     fi
-    what=$2
+    # Its own name: the cases below keep what they are in $what.
+    signed=$2
     shift 2
     for expected in "$@" '^Timestamp Server Signature verification: ok$'; do
       grep -q -- "$expected" "$check/said" ||
-        { cat "$check/said"; fail "$what: no time stamp by the throwaway authority that verifies (no line \"$expected\")"; }
+        { cat "$check/said"; fail "$signed: no time stamp by the throwaway authority that verifies (no line \"$expected\")"; }
     done
-    echo "$what: Authenticode signature and its time stamp verified"
+    echo "$signed: Authenticode signature and its time stamp verified"
   else
     echo "$2: Authenticode signature verified"
   fi
