@@ -7,6 +7,7 @@ be read counts as compiled, with a warning.
 import os
 import re
 import subprocess
+from warnings import catch_warnings, simplefilter
 
 
 _predefined = None
@@ -44,13 +45,21 @@ def evaluate_condition(expression, macros):
         return "1" if word in macros else "0"
 
     expression = re.sub(r"\b(0[xX][0-9a-fA-F]+|\d+)[uUlL]*\b|[A-Za-z_]\w*", value, expression)
+    if "**" in expression:
+        raise ValueError(expression)  # not C, and Python's power could run for ever
     expression = expression.replace("&&", " and ").replace("||", " or ")
+    expression = expression.replace("/", "//")  # the preprocessor's division is an integer's
     expression = re.sub(r"!(?!=)", " not ", expression)
     if not re.fullmatch(r"[\d\s()<>=!+\-*/%]*|.*\b(and|or|not)\b.*", expression):
         raise ValueError(expression)
     if re.search(r"[A-Za-z_]", re.sub(r"\b(and|or|not)\b", "", expression)):
         raise ValueError(expression)
-    return bool(eval(expression, {"__builtins__": {}}, {}))  # digits and operators only
+    # Digits and operators only. A function-like macro leaves a number
+    # before a '(' ("0(1)"), which Python would call: a SyntaxWarning at
+    # compile time, made an error here, and a TypeError at run time.
+    with catch_warnings():
+        simplefilter("error", SyntaxWarning)
+        return bool(eval(expression, {"__builtins__": {}}, {}))
 
 
 def mark_inactive(tokens, path, warnings, predefined=None):
@@ -72,7 +81,7 @@ def mark_inactive(tokens, path, warnings, predefined=None):
         def test(expression):
             try:
                 return evaluate_condition(expression, macros)
-            except (ValueError, SyntaxError, ZeroDivisionError):
+            except (ValueError, SyntaxError, TypeError, ZeroDivisionError):
                 warnings.append("%s:%d: cannot read '#%s', taken as compiled"
                                 % (path, t.line, body))
                 return True
