@@ -605,30 +605,15 @@ def wanted_source(name):
 def make_mutants(files, root, line_range, operators, warnings):
     mutants = []
     for path in files:
-        with open(os.path.join(root, path), encoding="utf-8") as f:
-            text = f.read()
         try:
-            source = Source(path, text, warnings)
+            with open(os.path.join(root, path), encoding="utf-8") as f:
+                text = f.read()
+        except UnicodeDecodeError:
+            raise UsageError("%s is not UTF-8 text" % path)
+        try:
+            unique = file_mutants(path, text, warnings)
         except LexError as e:
             raise UsageError("%s: %s" % (path, e))
-        made = source.mutants()
-        seen = set()
-        unique = []
-        for m in sorted(made, key=lambda m: (m.start, m.end, m.op, m.new)):
-            edit = (m.start, m.end, m.new)
-            if edit in seen:
-                continue
-            seen.add(edit)
-            m.line_text = source.context(m.line)
-            unique.append(m)
-        counts = collections.Counter()
-        for m in unique:
-            base = "%s  %s  '%s' -> '%s'  in '%s'" % (m.path, m.op, m.orig_shown,
-                                                     m.new_shown, m.line_text)
-            counts[base] += 1
-            m.occurrence = counts[base]
-            m.key = base + ("  #%d" % m.occurrence if m.occurrence > 1 else "")
-            m.match = squeeze(m.key)
         for m in unique:
             if line_range and not line_range[0] <= m.line <= line_range[1]:
                 continue
@@ -636,3 +621,28 @@ def make_mutants(files, root, line_range, operators, warnings):
                 continue
             mutants.append(m)
     return mutants
+
+
+def file_mutants(path, text, warnings, predefined=None):
+    """One file's mutants in the order of their places, each edit once,
+    with their keys."""
+    source = Source(path, text, warnings, predefined)
+    made = source.mutants()
+    seen = set()
+    unique = []
+    for m in sorted(made, key=lambda m: (m.start, m.end, m.op, m.new)):
+        edit = (m.start, m.end, m.new)
+        if edit in seen:
+            continue
+        seen.add(edit)
+        m.line_text = source.context(m.line)
+        unique.append(m)
+    counts = collections.Counter()
+    for m in unique:
+        base = "%s  %s  '%s' -> '%s'  in '%s'" % (m.path, m.op, m.orig_shown,
+                                                 m.new_shown, m.line_text)
+        counts[base] += 1
+        m.occurrence = counts[base]
+        m.key = base + ("  #%d" % m.occurrence if m.occurrence > 1 else "")
+        m.match = squeeze(m.key)
+    return unique

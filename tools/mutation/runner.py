@@ -26,7 +26,8 @@ import time
 # first, so that most mutants are killed before the end-to-end runs (a
 # header's go the other way round); a program not named here comes last.
 # A quick test that runs no program of the build (the layering check, a
-# CMake script over the #include lines, which no mutant touches) is not run.
+# CMake script over the #include lines, and this tool's own tests, which no
+# mutant touches) is not run.
 QUICK_LABEL = "quick"
 STAGE_ORDER = ["unit_tests", "query_tests", "e2e_tests"]
 # What a mutant must change for a program's tests to be run again: the
