@@ -1,0 +1,1 @@
+"""tools/mutate's code, a module for each part (see tools/mutate)."""
