@@ -18,7 +18,9 @@
 #     whole ERRORLEVEL (windows-<arch>-errorlevels), and where the program
 #     looks for w3btrv7.dll: beside itself, then on PATH, never in the current
 #     folder (windows-<arch>-dll-search). The 64-bit build runs
-#     under wine64; the 32-bit one, which users ship, under wine32.
+#     under wine64; the 32-bit one, which users ship, under wine32;
+#   - runs README's batch example, taken from README, through cmd.exe on
+#     each path it must tell apart (windows-x86_64-readme-batch).
 # Without the cross compilers (or, for the runs, without wine64, its server,
 # setarch or bash) the leg is skipped, and the test windows-leg says so:
 # SKIPPED, or failed when the environment variable CI is set, since CI must
