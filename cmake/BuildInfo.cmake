@@ -5,7 +5,7 @@
 #
 #   Format: 1.0
 #   Source: filepeek
-#   Version: 1.3.0
+#   Version: <the project's version>
 #   System: win32
 #   Commit: <the commit built, from git>
 #   Source-Changes: <only when the work tree differed from the commit>

@@ -18,7 +18,9 @@
 #     whole ERRORLEVEL (windows-<arch>-errorlevels), and where the program
 #     looks for w3btrv7.dll: beside itself, then on PATH, never in the current
 #     folder (windows-<arch>-dll-search). The 64-bit build runs
-#     under wine64; the 32-bit one, which users ship, under wine32.
+#     under wine64; the 32-bit one, which users ship, under wine32;
+#   - runs README's batch example, taken from README, through cmd.exe on
+#     each path it must tell apart (windows-x86_64-readme-batch).
 # Without the cross compilers (or, for the runs, without wine64, its server,
 # setarch or bash) the leg is skipped, and the test windows-leg says so:
 # SKIPPED, or failed when the environment variable CI is set, since CI must
@@ -389,6 +391,25 @@ foreach(_mode conversions runs)
     FIXTURES_REQUIRED filepeek_wine_x86_64
     LABELS wine64)
 endforeach()
+
+# README's batch example, taken from README, through Wine's cmd.exe against
+# the 64-bit program and the stand-in, on every path it must tell apart
+# (tests/windows/check_readme_batch.cmake). The batch language is the same
+# for both widths; one width is enough.
+set(_scratch ${CMAKE_BINARY_DIR}/windows-x86_64-readme-batch-scratch)
+file(MAKE_DIRECTORY ${_scratch})
+add_test(NAME windows-x86_64-readme-batch
+  COMMAND ${CMAKE_COMMAND}
+    -D WINE=${CMAKE_BINARY_DIR}/wine-x86_64-fixed-layout
+    -D PROGRAM_DIR=${FILEPEEK_WINDOWS_x86_64_DIR}
+    -D README=${PROJECT_SOURCE_DIR}/README.md
+    -D FIXTURES=${PROJECT_SOURCE_DIR}/tests/readme
+    -D SCRATCH=${_scratch}
+    -P ${PROJECT_SOURCE_DIR}/tests/windows/check_readme_batch.cmake)
+set_tests_properties(windows-x86_64-readme-batch PROPERTIES
+  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-x86_64;WINEARCH=win64;WINEDEBUG=-all"
+  FIXTURES_REQUIRED filepeek_wine_x86_64
+  LABELS wine64)
 
 # The 32-bit build, the one users ship: wine32's loader in a 32-bit prefix of
 # its own. A 64-bit prefix would run it too (Wine's WoW64: wine64 hands a

@@ -41,7 +41,7 @@ skip_without() {
 # no i686 build to package; the check is skipped (77).
 no_windows_build() {
   echo "The Windows leg is off or its MinGW-w64 cross compilers are missing:" \
-    "no i686 build to package (doc/DEVELOPING.md, The Windows leg of the tests)."
+    "no i686 build to package (doc/DEVELOPING.md, The Windows leg)."
   exit 77
 }
 

@@ -65,15 +65,15 @@ tool (1.0.0) unstable; urgency=medium
 
 # Two releases on one day: Debian's entry for the later one an hour later
 # (lintian wants each entry newer than the one before), the rpm's the day.
-filepeek_debian_changelog("## 1.3.0 — 2026-12-14
+filepeek_debian_changelog("## 0.3.0 — 2026-12-14
 
 - c
 
-## 1.2.0 — 2026-12-14
+## 0.2.0 — 2026-12-14
 
 - b
 
-## 1.1.0 — 2026-12-13
+## 0.1.0 — 2026-12-13
 
 - a
 " tool "Jane Doe <jane@example.org>" _actual _error)
