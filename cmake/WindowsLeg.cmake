@@ -338,8 +338,8 @@ filepeek_wine_runs(x86_64 ${FILEPEEK_WINE64} win64)
 # cli code): windows-x86_64-command-lines starts a program with each line of
 # tests/command_lines.h and holds what its main gets to the table and to the
 # tool's split; windows-x86_64-command-lines-random does the same with 1000 lines
-# made up from a fixed seed, in one start of Wine (85 to 104 s on 2 busy cores,
-# most of it in the process starts). Only in the 64-bit build: where the
+# made up from a fixed seed, in one start of Wine (most of its time goes to
+# the process starts). Only in the 64-bit build: where the
 # kernel runs no 32-bit programs, the 32-bit runs go into the virtual
 # machine, whose software CPU would take many minutes over the thousands of
 # process starts; msvcrt splits a line with the same code in both widths,
@@ -455,11 +455,10 @@ endif()
 # machine that makes every run labelled wine32, before any of them plays its
 # record back (FIXTURES_REQUIRED filepeek_wine32_vm), and after the packages
 # are made (DEPENDS; cmake/SigningTests.cmake adds its signed programs). Its
-# time limit guards against a hang, not a slow machine: alone it takes 7 to
-# 12 minutes, but 21 where other work shares the 2 cores, its end-to-end
-# run alone over 15. 50 minutes fit in CI's 90 beside the rest of its run
-# (20 to 27), and each run inside has a bound of its own (30 minutes,
-# wine32_gate.sh); CTest's limit lies beyond the machine's.
+# time limit guards against a hang, not a slow machine, where other work
+# shares the processors and the software CPU runs far slower than alone:
+# 50 minutes for the machine, within CI's 90, and 30 for each run inside
+# (wine32_gate.sh); CTest's limit lies beyond the machine's.
 if(_gate_result EQUAL 0 AND _gate_says MATCHES "virtual machine")
   set(_wine32_in_vm ON)
   add_test(NAME windows-i686-vm COMMAND ${_wine32_gate} --in-vm 3000

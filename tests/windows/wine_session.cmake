@@ -13,8 +13,9 @@ endif()
 
 # Wine's output goes to a file, never to a pipe: what Wine starts keeps the
 # pipe open as long as it lives, and CTest would wait for it. The time limit
-# only stops a step that hangs: making a 32-bit prefix in the virtual machine
-# of tests/windows/vm_run.sh, on a busy machine, has taken 5 minutes.
+# only stops a step that hangs, generous for the slowest step there is: a
+# 32-bit prefix made in the virtual machine of tests/windows/vm_run.sh, on
+# a busy machine.
 set(_log $ENV{WINEPREFIX}-session.log)
 macro(run_quietly what)
   execute_process(COMMAND ${ARGN}
