@@ -15,7 +15,9 @@
 #     again by the publisher's key: the .msi named, 1 (never 2);
 #   - the .zip with a member with an absolute name and one climbing out
 #     with '..', its list signed again: the .zip named, nothing written;
-#   - a setup.exe beside the packages, listed and signed: named, 1.
+#   - a setup.exe beside the packages, listed and signed: named, 1;
+#   - SHA256SUMS.asc removed: the packages carry signatures, so its absence
+#     is named, 1.
 # A canary folder outside the tool's scratch must stay empty in each.
 # Usage: check_release_windows.sh SOURCE KEYS SIGNED UNSIGNED SCRATCH
 set -u
@@ -99,6 +101,8 @@ EOF
     extra-file)
       printf 'MZ\n' >"$folder/setup.exe"
       sign "$folder" ;;
+    missing-asc)
+      rm "$folder/SHA256SUMS.asc" ;;
   esac
   # shellcheck disable=SC2086
   set -- --repository "$source" --rebuilt "$unsigned" $options
@@ -129,5 +133,6 @@ msi-flipped-2|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|DIFFERS: MSI~the release
 msi-flipped-3|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|DIFFERS: MSI~the release is NOT its source plus signatures
 zip-members|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|member '/.*/absolute' is an absolute name~DIFFERS: ZIP: refused to unpack~the release is NOT its source plus signatures
 extra-file|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|DIFFERS: setup.exe: the rebuild made no such file~the release is NOT its source plus signatures
+missing-asc|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|signed: each package~DIFFERS: SHA256SUMS.asc: missing~the release is NOT its source plus signatures
 CASES
 echo "tools/check-release: a signed 32-bit release passes with its private authority; an untrusted issuer or time stamp, a flipped .msi byte, hostile .zip members and an extra file are named"
