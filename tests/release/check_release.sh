@@ -350,7 +350,7 @@ published|keep|0|every file in the folder named in SHA256SUMS, which SHA256SUMS.
 edited-record|reuse|1|DIFFERS: RECORD: not the checksum SHA256SUMS names
 edited-and-listed|rebuild|1|DIFFERS: filepeek_VERSION_amd64\.deb~control: .*Maintainer: Mallory <mallory@example\.org>~the release is NOT its source
 other-tools|reuse|1|LIKELY CAUSE of any difference below: the release was made with gzip 0\.0-not-installed, and here gzip [^ ]+ is installed~compared with the packages rebuilt before~DIFFERS: RECORD~gzip \(= 0\.0-not-installed\)~the release is NOT its source
-changed-source|reuse|1|note: RECORD says "the work tree differed from the commit"~DIFFERS: filepeek-VERSION-Linux\.tar\.gz~DIFFERS: filepeek_VERSION_amd64\.deb~README\.md differ~the release is NOT its source
+changed-source|reuse|1|note: RECORD says "the work tree differed from the commit"~DIFFERS: filepeek-VERSION-Linux\.tar\.gz~DIFFERS: filepeek_VERSION_amd64\.deb~what differs in filepeek-VERSION-Linux\.tar\.gz~README\.md differ~what differs in filepeek_VERSION_amd64\.deb~published/usr/share/doc/filepeek/README\.md and rebuilt/.* differ~the release is NOT its source
 changed-commit|reuse|1|DIFFERS: filepeek-VERSION-Linux\.tar\.gz~DIFFERS: filepeek_VERSION_amd64\.deb~README\.md differ~the release is NOT its source
 absolute-member|reuse|1|DIFFERS: filepeek-VERSION-Linux\.tar\.gz~REFUSED: filepeek-VERSION-Linux\.tar\.gz: member '/.*/absolute' is an absolute name~the release is NOT its source
 dotdot-member|reuse|1|DIFFERS: filepeek-VERSION-Linux\.tar\.gz~REFUSED: filepeek-VERSION-Linux\.tar\.gz: member '.*\.\./.*/dotdot' climbs out~the release is NOT its source
