@@ -1,5 +1,9 @@
 # The release checks, for native POSIX builds with tests on, after the
 # signing tests, whose throwaway keys (signing-keys) they use:
+#   release-guard  tools/release-guard on small fixtures: the record's
+#                  settings accepted or refused by name, the rebuild
+#                  printed quoted, hostile archive members refused
+#                  (tests/release/check_guard.sh);
 #   release-check  tools/check-release on a signed Linux release made with a
 #                  maintainer set, and on copies of it changed as a
 #                  publisher's mistake or a forger would change them
@@ -19,6 +23,11 @@ endif()
 
 set(_release_tests ${PROJECT_SOURCE_DIR}/tests/release)
 set(_release_scratch ${CMAKE_BINARY_DIR}/release-tests)
+
+# No build: a few seconds.
+add_test(NAME release-guard
+  COMMAND sh ${_release_tests}/check_guard.sh ${PROJECT_SOURCE_DIR} ${_release_scratch}/guard)
+set_tests_properties(release-guard PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 add_test(NAME release-check
   COMMAND sh ${_release_tests}/check_release.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}

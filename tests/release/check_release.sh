@@ -32,7 +32,8 @@
 # SHA256SUMS edited (signed again by the publisher's key, and not), a
 # missing package, two records, a record changed and signed again, a
 # --rebuilt folder of another time and an .rpm whose signature header is
-# damaged. Each must end with its status, naming the file; a canary folder
+# damaged; and a record naming a commit whose build fails (2, its log kept
+# where the message says). Each must end with its status, naming the file; a canary folder
 # outside the tool's scratch must stay empty (every hostile member and
 # command aims at it), and the tool's scratch (TMPDIR) is the test's own.
 # Only the first and the third case rebuild (one build each, with the
@@ -282,6 +283,21 @@ while IFS='|' read -r case rebuild status expected; do
       cp -r "$rebuilt" "$scratch/other-time"
       sed -i 's/^Source-Date-Epoch: .*/Source-Date-Epoch: 1/' "$scratch/other-time/$record"
       ;;
+    failing-build)
+      # A commit whose configuration stops, named by a record listed
+      # unsigned: the rebuild fails, and its log is kept where it is said.
+      git -C "$repo" checkout -q -b broken "$commit" &&
+        printf 'message(FATAL_ERROR "broken on purpose")\n' >"$repo/broken.cmake" &&
+        sed -i '1i include(broken.cmake)' "$repo/CMakeLists.txt" &&
+        git -C "$repo" add broken.cmake CMakeLists.txt &&
+        git -C "$repo" -c user.name=test -c user.email=test@filepeek.invalid commit -q -m "Broken" ||
+        fail "cannot commit a broken build"
+      broken=$(git -C "$repo" rev-parse HEAD)
+      git -C "$repo" checkout -q - || fail "cannot go back in $repo"
+      cp -r "$scratch/published" "$folder"
+      sed -i "s/^Commit: .*/Commit: $broken/" "$folder/$record"
+      resign "$folder"
+      ;;
     damaged-rpm)
       cp -r "$scratch/published" "$folder"
       rpm=$folder/filepeek-$version-1.x86_64.rpm
@@ -334,6 +350,12 @@ EOF
       fail "$case: tools/check-release did not say \"$line\" (after line $at)"; }
     at=$((at + found))
   done <"$scratch/expected"
+  if [ "$case" = failing-build ]; then
+    log=$(sed -n 's/.*the rebuild failed (its whole output: \(.*\), kept)$/\1/p' "$scratch/$case.log")
+    grep -q 'broken on purpose' "$log" 2>/dev/null ||
+      { cat "$scratch/$case.log"; fail "$case: the failed rebuild's log is not kept where it is said"; }
+    rm -rf "${log%/build.log}"
+  fi
   left=$(find "$canary" -mindepth 1)
   [ -z "$left" ] || { cat "$scratch/$case.log"; fail "$case: written outside the scratch folder: $left"; }
   if [ "$rebuild" = keep ]; then
@@ -349,7 +371,7 @@ done <<'CASES'
 published|keep|0|every file in the folder named in SHA256SUMS, which SHA256SUMS.asc signs~RECORD: its settings are all from the list~the Debian packages recorded are those installed here~RECORD: the same bytes~filepeek_VERSION_amd64\.deb: the same bytes~SHA256SUMS\.asc: a good signature of SHA256SUMS by key [0-9A-F]{40}~\.rpm: the same lead, header and payload; its OpenPGP signature verified \(rpm -K\) by key ID [0-9a-f]+~the release is its source plus the publisher's signatures
 edited-record|reuse|1|DIFFERS: RECORD: not the checksum SHA256SUMS names
 edited-and-listed|rebuild|1|DIFFERS: filepeek_VERSION_amd64\.deb~control: .*Maintainer: Mallory <mallory@example\.org>~the release is NOT its source
-other-tools|reuse|1|LIKELY CAUSE of any difference below: the release was made with gzip 0\.0-not-installed, and here gzip [^ ]+ is installed~compared with the packages rebuilt before~DIFFERS: RECORD~gzip \(= 0\.0-not-installed\)~the release is NOT its source
+other-tools|reuse|1|LIKELY CAUSE of any difference below: the release was made with gzip 0\.0-not-installed, and here gzip [^ ]+ is installed$~compared with the packages rebuilt before~DIFFERS: RECORD~gzip \(= 0\.0-not-installed\)~the release is NOT its source
 changed-source|reuse|1|note: RECORD says "the work tree differed from the commit"~DIFFERS: filepeek-VERSION-Linux\.tar\.gz~DIFFERS: filepeek_VERSION_amd64\.deb~what differs in filepeek-VERSION-Linux\.tar\.gz~README\.md differ~what differs in filepeek_VERSION_amd64\.deb~published/usr/share/doc/filepeek/README\.md and rebuilt/.* differ~the release is NOT its source
 changed-commit|reuse|1|DIFFERS: filepeek-VERSION-Linux\.tar\.gz~DIFFERS: filepeek_VERSION_amd64\.deb~README\.md differ~the release is NOT its source
 absolute-member|reuse|1|DIFFERS: filepeek-VERSION-Linux\.tar\.gz~REFUSED: filepeek-VERSION-Linux\.tar\.gz: member '/.*/absolute' is an absolute name~the release is NOT its source
@@ -369,6 +391,7 @@ missing-package|reuse|1|DIFFERS: filepeek_VERSION_amd64\.deb: the rebuild made i
 two-records|reuse|1|DIFFERS: more than one build record.*filepeek-VERSION-Linux\.0\.buildinfo
 record-signed|reuse|1|DIFFERS: RECORD~zz-not-a-package~the release is NOT its source plus signatures
 other-time|reuse|2|rebuilt with another Source-Date-Epoch than RECORD's
+failing-build|rebuild|2|the rebuild failed \(its whole output: .*/build\.log, kept\)
 damaged-rpm|reuse|1|DIFFERS: filepeek-VERSION-1\.x86_64\.rpm: its OpenPGP signature does not verify~the release is NOT its source plus signatures
 CASES
 rm -rf "${rebuilt%/source/build/packages}"
