@@ -350,6 +350,13 @@ EOF
       fail "$case: tools/check-release did not say \"$line\" (after line $at)"; }
     at=$((at + found))
   done <"$scratch/expected"
+  # Nothing explained that passed: each package whose differences are
+  # shown was said to differ.
+  sed -n 's/^check-release: what differs in \(.*\), signatures and all:$/\1/p' "$scratch/$case.log" |
+    while IFS= read -r name; do
+      grep -qF "DIFFERS: $name" "$scratch/$case.log" ||
+        { cat "$scratch/$case.log"; fail "$case: $name explained, yet not said to differ"; }
+    done || exit 1
   if [ "$case" = failing-build ]; then
     log=$(sed -n 's/.*the rebuild failed (its whole output: \(.*\), kept)$/\1/p' "$scratch/$case.log")
     grep -q 'broken on purpose' "$log" 2>/dev/null ||
