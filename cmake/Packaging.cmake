@@ -3,14 +3,14 @@
 #
 #   cmake --install build                    the program, filepeek(1) and the
 #                                            papers under the prefix (below)
-#   cmake --build build --target package     build/packages/: filepeek_1.3.0_amd64.deb,
-#                                            filepeek-1.3.0-1.x86_64.rpm (where
+#   cmake --build build --target package     build/packages/: filepeek_1.3.1_amd64.deb,
+#                                            filepeek-1.3.1-1.x86_64.rpm (where
 #                                            rpmbuild is installed) and
-#                                            filepeek-1.3.0-Linux.tar.gz, or from
-#                                            a Windows build filepeek-1.3.0-win32.zip
-#                                            (and filepeek-1.3.0-x86.msi); beside
+#                                            filepeek-1.3.1-Linux.tar.gz, or from
+#                                            a Windows build filepeek-1.3.1-win32.zip
+#                                            (and filepeek-1.3.1-x86.msi); beside
 #                                            them the build record,
-#                                            filepeek-1.3.0-SYSTEM.buildinfo, and
+#                                            filepeek-1.3.1-SYSTEM.buildinfo, and
 #                                            SHA256SUMS, the checksums of all
 #
 # Every package holds exactly what `cmake --install` installs, byte for byte:
@@ -261,7 +261,7 @@ else()
   set(CPACK_GENERATOR TGZ)
 endif()
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # filepeek_1.3.0_amd64.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # filepeek_1.3.1_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FILEPEEK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -275,7 +275,7 @@ else()
 endif()
 
 # The .rpm, from the same install tree, installed under /usr as the .deb is:
-# filepeek-1.3.0-1.x86_64.rpm, as Red Hat's and SUSE's systems name a
+# filepeek-1.3.1-1.x86_64.rpm, as Red Hat's and SUSE's systems name a
 # package. rpmbuild itself works out what the program needs (the C library
 # alone).
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
