@@ -58,8 +58,8 @@ trap 'GNUPGHOME=$scratch/checker-gnupg gpgconf --kill all 2>/dev/null' EXIT
 # publisher's key, as one who holds the key would.
 sign() {
   (cd "$1" && rm -f SHA256SUMS SHA256SUMS.asc &&
-    find . -maxdepth 1 -type f | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum >SHA256SUMS.new &&
-    mv SHA256SUMS.new SHA256SUMS) || fail "cannot list $1"
+    find . -maxdepth 1 -type f | sed 's|^\./||' | LC_ALL=C sort | xargs sha256sum >"$scratch/sums" &&
+    mv "$scratch/sums" SHA256SUMS) || fail "cannot list $1"
   GNUPGHOME=$keys/gnupg gpg --batch --yes --local-user "$fingerprint" --armor \
     --detach-sign -o "$1/SHA256SUMS.asc" "$1/SHA256SUMS" 2>/dev/null || fail "cannot sign $1/SHA256SUMS"
 }
@@ -128,11 +128,11 @@ done <<CASES
 private-ca|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|0|SHA256SUMS.asc: a good signature of SHA256SUMS by key [0-9A-F]{40}~ZIP: .*filepeek.exe: the rebuilt file plus its Authenticode signature, by "/CN=filepeek throwaway test publisher", verified to .*ca.pem; time-stamped, verified to .*ca.pem~MSI: the rebuilt file plus its Authenticode signature, by "/CN=filepeek throwaway test publisher"~the release is its source plus the publisher's signatures
 no-ca|--tsa-ca $keys/ca.pem|1|DIFFERS: ZIP: .*filepeek.exe: its signer's certificate does not chain to a trusted root \(an untrusted issuer: give the publisher's authority with --ca\)~the release is NOT its source plus signatures
 untrusted-timestamp|--ca $keys/ca.pem|1|DIFFERS: ZIP: .*filepeek.exe: its time stamp is not by a trusted time-stamping authority~the release is NOT its source plus signatures
-msi-flipped-1|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|DIFFERS: MSI~the release is NOT its source plus signatures
-msi-flipped-2|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|DIFFERS: MSI~the release is NOT its source plus signatures
-msi-flipped-3|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|DIFFERS: MSI~the release is NOT its source plus signatures
-zip-members|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|member '/.*/absolute' is an absolute name~DIFFERS: ZIP: refused to unpack~the release is NOT its source plus signatures
-extra-file|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|DIFFERS: setup.exe: the rebuild made no such file~the release is NOT its source plus signatures
+msi-flipped-1|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~DIFFERS: MSI~the release is NOT its source plus signatures
+msi-flipped-2|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~DIFFERS: MSI~the release is NOT its source plus signatures
+msi-flipped-3|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~DIFFERS: MSI~the release is NOT its source plus signatures
+zip-members|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~member '/.*/absolute' is an absolute name~DIFFERS: ZIP: refused to unpack~the release is NOT its source plus signatures
+extra-file|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~DIFFERS: setup.exe: the rebuild made no such file~the release is NOT its source plus signatures
 missing-asc|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|signed: each package~DIFFERS: SHA256SUMS.asc: missing~the release is NOT its source plus signatures
 CASES
 echo "tools/check-release: a signed 32-bit release passes with its private authority; an untrusted issuer or time stamp, a flipped .msi byte, hostile .zip members and an extra file are named"
