@@ -128,11 +128,11 @@ done <<CASES
 private-ca|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|0|SHA256SUMS.asc: a good signature of SHA256SUMS by key [0-9A-F]{40}~ZIP: .*filepeek.exe: the rebuilt file plus its Authenticode signature, by "/CN=filepeek throwaway test publisher", verified to .*ca.pem; time-stamped, verified to .*ca.pem~MSI: the rebuilt file plus its Authenticode signature, by "/CN=filepeek throwaway test publisher"~the release is its source plus the publisher's signatures
 no-ca|--tsa-ca $keys/ca.pem|1|DIFFERS: ZIP: .*filepeek.exe: its signer's certificate does not chain to a trusted root \(an untrusted issuer: give the publisher's authority with --ca\)~the release is NOT its source plus signatures
 untrusted-timestamp|--ca $keys/ca.pem|1|DIFFERS: ZIP: .*filepeek.exe: its time stamp is not by a trusted time-stamping authority~the release is NOT its source plus signatures
-msi-flipped-1|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~DIFFERS: MSI~the release is NOT its source plus signatures
-msi-flipped-2|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~DIFFERS: MSI~the release is NOT its source plus signatures
-msi-flipped-3|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~DIFFERS: MSI~the release is NOT its source plus signatures
-zip-members|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~member '/.*/absolute' is an absolute name~DIFFERS: ZIP: refused to unpack~the release is NOT its source plus signatures
-extra-file|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|SHA256SUMS.asc: a good signature of SHA256SUMS~DIFFERS: setup.exe: the rebuild made no such file~the release is NOT its source plus signatures
+msi-flipped-1|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|every file in the folder named in SHA256SUMS, which SHA256SUMS.asc signs~DIFFERS: MSI~the release is NOT its source plus signatures
+msi-flipped-2|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|every file in the folder named in SHA256SUMS, which SHA256SUMS.asc signs~DIFFERS: MSI~the release is NOT its source plus signatures
+msi-flipped-3|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|every file in the folder named in SHA256SUMS, which SHA256SUMS.asc signs~DIFFERS: MSI~the release is NOT its source plus signatures
+zip-members|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|every file in the folder named in SHA256SUMS, which SHA256SUMS.asc signs~member '/.*/absolute' is an absolute name~DIFFERS: ZIP: refused to unpack~the release is NOT its source plus signatures
+extra-file|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|every file in the folder named in SHA256SUMS, which SHA256SUMS.asc signs~DIFFERS: setup.exe: the rebuild made no such file~the release is NOT its source plus signatures
 missing-asc|--ca $keys/ca.pem --tsa-ca $keys/ca.pem|1|signed: each package~DIFFERS: SHA256SUMS.asc: missing~the release is NOT its source plus signatures
 CASES
 echo "tools/check-release: a signed 32-bit release passes with its private authority; an untrusted issuer or time stamp, a flipped .msi byte, hostile .zip members and an extra file are named"
