@@ -18,6 +18,9 @@
 #     with its modes.
 # Usage: check_guard.sh SOURCE SCRATCH
 set -u
+# The messages compared are the tools' own, in one locale whatever the caller's.
+LANG=C.UTF-8
+export LANG
 . "$(dirname "$0")/../packaging/common.sh"
 source=$1
 scratch=$2
@@ -27,6 +30,8 @@ command -v python3 >/dev/null || skip_without python3 "run tools/release-guard" 
 
 rm -rf "$scratch"
 mkdir -p "$scratch/canary" || fail "cannot make $scratch"
+# Absolute: the hostile members aim at the canary by its absolute name.
+scratch=$(cd "$scratch" && pwd)
 canary=$scratch/canary
 commit=0123456789abcdef0123456789abcdef01234567
 # record FILE COMMIT LINE: a native build's record (the flags but the

@@ -21,6 +21,9 @@
 # A canary folder outside the tool's scratch must stay empty in each.
 # Usage: check_release_windows.sh SOURCE KEYS SIGNED UNSIGNED SCRATCH
 set -u
+# The messages compared are the tools' own, in one locale whatever the caller's.
+LANG=C.UTF-8
+export LANG
 . "$(dirname "$0")/../packaging/common.sh"
 source=$1
 keys=$2
