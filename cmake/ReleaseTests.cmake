@@ -1,9 +1,18 @@
 # The release checks, for native POSIX builds with tests on, after the
 # signing tests, whose throwaway keys (signing-keys) they use:
+#   release-guard  tools/release-guard on small fixtures: the record's
+#                  settings accepted or refused by name, the rebuild
+#                  printed quoted, hostile archive members refused
+#                  (tests/release/check_guard.sh);
 #   release-check  tools/check-release on a signed Linux release made with a
 #                  maintainer set, and on copies of it changed as a
 #                  publisher's mistake or a forger would change them
 #                  (tests/release/check_release.sh);
+#   release-check-win32  tools/check-release on the signed 32-bit Windows
+#                  release that signing-i686-timestamp makes (a private
+#                  authority, time-stamped), compared with the unsigned
+#                  packages it was compared with, and on copies changed as
+#                  a mirror or forger would (check_release_windows.sh);
 #   release-guide  doc/RELEASING.md's try-out, its commands taken from the
 #                  guide (tests/release/check_releasing.sh).
 # Not in a sanitizer or fuzzing build, whose packages are never published.
@@ -15,6 +24,11 @@ endif()
 set(_release_tests ${PROJECT_SOURCE_DIR}/tests/release)
 set(_release_scratch ${CMAKE_BINARY_DIR}/release-tests)
 
+# No build: a few seconds.
+add_test(NAME release-guard
+  COMMAND sh ${_release_tests}/check_guard.sh ${PROJECT_SOURCE_DIR} ${_release_scratch}/guard)
+set_tests_properties(release-guard PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
 add_test(NAME release-check
   COMMAND sh ${_release_tests}/check_release.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
     ${CMAKE_BINARY_DIR}/signing-tests/keys ${_release_scratch}/check)
@@ -23,6 +37,19 @@ add_test(NAME release-check
 # of CTest's processors.
 set_tests_properties(release-check PROPERTIES FIXTURES_REQUIRED filepeek_signing_keys
   SKIP_RETURN_CODE 77 TIMEOUT 1800 PROCESSORS 2)
+
+# Nothing built: the signed release and the unsigned packages are the
+# signing test's; a few seconds a case.
+if(TARGET windows-i686)
+  add_test(NAME release-check-win32
+    COMMAND sh ${_release_tests}/check_release_windows.sh ${PROJECT_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/signing-tests/keys
+      ${CMAKE_BINARY_DIR}/signing-tests/i686-timestamp/published
+      ${_filepeek_scratch}/zip/packages ${_release_scratch}/check-win32)
+  set_tests_properties(release-check-win32 PROPERTIES
+    FIXTURES_REQUIRED "filepeek_signing_keys;filepeek_signed_i686-timestamp"
+    SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()
 
 # RELEASING.md's try-out run from the guide itself: its marked command
 # blocks (the token walk-through, the signing, the verifying and the

@@ -33,13 +33,17 @@
 #     program in the .zip, the .msi);
 #   - tools/check-release found the published folder its source plus
 #     signatures;
+#   - the rebuild by hand (the block "rebuild"), as tools/check-release
+#     --commands prints it for the published folder, ran in a clone of its
+#     own, quoted as printed, and tools/check-signed-release found the
+#     published packages that rebuild plus signatures;
 #   - no PIN is left in the shell's environment at its end;
 #   - the walk-through wrote nothing into the source folder but the build
 #     folder it names;
 #   - README's osslsigncode commands for a Windows download (its block
 #     marked <!-- readme-test: authenticode -->), run in a copy of the
 #     published folder with the try-out's authority as the publisher's
-#     chain, verify the program and the .msi;
+#     chain, verify the program and the .msi, and their time stamps;
 #   - a packaging run after the good one, with a wrong PIN, fails saying so,
 #     and leaves no package, build record or checksum list in the package
 #     folder.
@@ -50,7 +54,7 @@ source=$1
 keys=$2
 scratch=$3
 guide=$source/doc/RELEASING.md
-BLOCKS="token authority store openpgp sign verify check"
+BLOCKS="token authority store openpgp sign verify check rebuild"
 
 # The blocks, and that they are the ones expected: before anything is
 # missing, so that a guide changed alone fails everywhere.
@@ -141,6 +145,16 @@ ok=$(grep -c '^Signature verification: ok' "$scratch/log")
 grep -q "^check-release: the release is its source plus the publisher's signatures" "$scratch/log" ||
   { cat "$scratch/log"; fail "tools/check-release did not find the release its source plus signatures"; }
 echo "verified twice; tools/check-release: its source plus signatures"
+# The rebuild by hand, as tools/check-release --commands printed it: each
+# setting quoted, the maintainer's address with its '<' and '>' among them,
+# and the script ran (the shell would have stopped otherwise); the record
+# rebuilt the same bytes, the signed packages the rebuild plus signatures.
+grep -q "^cmake -S \. -B build-win32 -DFILEPEEK_BUILD_TESTS=OFF '-DFILEPEEK_PACKAGE_CONTACT=[^']*<[^']*>'" \
+  "$home/rebuild-win32.sh" ||
+  { cat "$home/rebuild-win32.sh"; fail "tools/check-release --commands did not print the rebuild with each setting quoted"; }
+grep -q '^check-signed-release: every file is the rebuilt one' "$scratch/log" ||
+  { cat "$scratch/log"; fail "the rebuild by hand did not give the signed release's packages"; }
+echo "the rebuild by hand ran as tools/check-release --commands printed it"
 if grep -E '^(declare -x|export) (GNUTLS_PIN|GNUTLS_SO_PIN|FILEPEEK_SIGN_PASSWORD)=' \
     "$scratch/environment"; then
   fail "a PIN (above) is still in the environment after the guide's commands"
@@ -169,9 +183,10 @@ sed -i "s|/etc/ssl/certs/ca-certificates.crt|$keys/ca.pem|g" "$scratch/readme-bl
 status=0
 (cd "$checked" && printf 'set -e\n' | cat - "$scratch/readme-block" | bash) >"$scratch/readme.log" 2>&1 || status=$?
 ok=$(grep -c '^Signature verification: ok' "$scratch/readme.log")
-if [ "$status" -ne 0 ] || [ "$ok" != 2 ]; then
+stamped=$(grep -c '^Timestamp Server Signature verification: ok' "$scratch/readme.log")
+if [ "$status" -ne 0 ] || [ "$ok" != 2 ] || [ "$stamped" != 2 ]; then
   cat "$scratch/readme.log"
-  fail "README's osslsigncode commands ended with $status and said \"Signature verification: ok\" $ok times, not 2"
+  fail "README's osslsigncode commands ended with $status and said \"Signature verification: ok\" $ok times and \"Timestamp Server Signature verification: ok\" $stamped times, not 2 each"
 fi
 echo "README's osslsigncode commands verify the program and the .msi"
 

@@ -437,16 +437,23 @@ if [ "$arch" = x86_64 ]; then
 fi
 [ -f "$unsigned/SHA256SUMS" ] || fail "no unsigned packages in $unsigned"
 compare() {
-  GNUPGHOME=$verifier "$source/tools/check-signed-release" --ca "$keys/ca.pem" "$@"
+  GNUPGHOME=$verifier "$source/tools/check-signed-release" --ca "$keys/ca.pem" \
+    ${timestamped:+--tsa-ca "$keys/ca.pem"} "$@"
 }
-compare "$packages" "$unsigned" ||
+# The packages as published: the files of the package folder, without
+# CPack's working folder; kept in SCRATCH/published, which the release
+# checks (release-check-win32) take as a signed release.
+mkdir -p "$scratch/published"
+find "$packages" -mindepth 1 -maxdepth 1 -type f -exec cp {} "$scratch/published/" \; ||
+  fail "cannot copy the packages to $scratch/published"
+compare "$scratch/published" "$unsigned" ||
   fail "tools/check-signed-release: the signed packages are not the unsigned ones plus signatures"
 # And it fails where a package differs: in a copy of the unsigned ones, a
 # byte of the .tar.gz changed (Linux), or a .zip whose README.md has one
 # more byte (Windows).
 mkdir -p "$check/changed"
 cp "$unsigned"/*.deb "$unsigned"/*.rpm "$unsigned"/*.tar.gz "$unsigned"/*.zip "$unsigned"/*.msi \
-  "$check/changed/" 2>/dev/null
+  "$unsigned"/*.buildinfo "$check/changed/" 2>/dev/null
 if [ "$arch" = linux ]; then
   changed=$(ls "$check/changed"/*.tar.gz)
   flip_byte "$changed" 40
@@ -459,7 +466,7 @@ else
     fail "cannot make a changed $changed"
 fi
 status=0
-compare "$packages" "$check/changed" >"$check/said" 2>&1 || status=$?
+compare "$scratch/published" "$check/changed" >"$check/said" 2>&1 || status=$?
 [ "$status" = 1 ] || { cat "$check/said"; fail "check-signed-release ended with $status, not 1, for a changed $(basename "$changed")"; }
 grep -q "DIFFERS: $(basename "$changed")" "$check/said" ||
   { cat "$check/said"; fail "check-signed-release does not name the changed $(basename "$changed")"; }
