@@ -24,6 +24,18 @@ start_timestamp_server() {
   port=$(cat "$3/port")
 }
 
+# expect_said_in_order LOG PATTERNS WHAT: each line of the file PATTERNS, an
+# ERE, matches a line of LOG, each after the one the line before matched;
+# else LOG is shown and WHAT fails, naming the first line not found.
+expect_said_in_order() {
+  at=0
+  while IFS= read -r line; do
+    found=$(tail -n +$((at + 1)) "$1" | grep -nE -- "$line" | head -n 1 | cut -d: -f1)
+    [ -n "$found" ] || { cat "$1"; fail "$3 did not say \"$line\" (after line $at)"; }
+    at=$((at + found))
+  done <"$2"
+}
+
 # skip_without TOOL CI-MUST SKIPPED HOW: TOOL, which the check needs, is not
 # installed. The check is skipped (77, as CTest reads it), saying what goes
 # unchecked (SKIPPED) and how to get the tool (HOW); with the environment

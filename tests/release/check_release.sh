@@ -341,15 +341,9 @@ EOF
   fi
   # Each expected line, an ERE, VERSION and RECORD put in, said in that
   # order, each after the one before.
-  at=0
   printf '%s\n' "$expected" | tr '~' '\n' | sed "s/VERSION/$version/g; s/RECORD/$record/g" \
     >"$scratch/expected"
-  while IFS= read -r line; do
-    found=$(tail -n +$((at + 1)) "$scratch/$case.log" | grep -nE -- "$line" | head -n 1 | cut -d: -f1)
-    [ -n "$found" ] || { cat "$scratch/$case.log"
-      fail "$case: tools/check-release did not say \"$line\" (after line $at)"; }
-    at=$((at + found))
-  done <"$scratch/expected"
+  expect_said_in_order "$scratch/$case.log" "$scratch/expected" "$case: tools/check-release"
   # Nothing explained that passed: each package whose differences are
   # shown was said to differ.
   sed -n 's/^check-release: what differs in \(.*\), signatures and all:$/\1/p' "$scratch/$case.log" |

@@ -115,15 +115,9 @@ EOF
     cat "$scratch/$case.log"
     fail "$case: tools/check-release ended with $said, not $status"
   fi
-  at=0
   printf '%s\n' "$expected" | tr '~' '\n' | sed "s/MSI/$msi/g; s/ZIP/$zip/g; s/RECORD/$record/g; s/[.]\([a-z]\{3\}\)\b/\\\\.\1/g" \
     >"$scratch/expected"
-  while IFS= read -r line; do
-    found=$(tail -n +$((at + 1)) "$scratch/$case.log" | grep -nE -- "$line" | head -n 1 | cut -d: -f1)
-    [ -n "$found" ] || { cat "$scratch/$case.log"
-      fail "$case: tools/check-release did not say \"$line\" (after line $at)"; }
-    at=$((at + found))
-  done <"$scratch/expected"
+  expect_said_in_order "$scratch/$case.log" "$scratch/expected" "$case: tools/check-release"
   left=$(find "$canary" "$TMPDIR" -mindepth 1)
   [ -z "$left" ] || { cat "$scratch/$case.log"; fail "$case: written outside the scratch folder: $left"; }
   echo "$case: tools/check-release ended with $said, as expected"
