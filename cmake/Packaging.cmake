@@ -494,6 +494,21 @@ add_test(NAME packages-make
 set_tests_properties(packages-make PROPERTIES FIXTURES_SETUP filepeek_packages
   RESOURCE_LOCK filepeek_cpack)
 
+# A packaging run into a folder where another version's packages, record and
+# signed checksum list lie leaves this run's files alone there
+# (tests/packaging/check_package_folder.sh): cpack on this build, into a
+# scratch folder of its own; the signed runs are signing-linux-folder's
+# (cmake/SigningTests.cmake). cpack brings this build up to date first, as
+# packages-make's does: never beside another cpack.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  add_test(NAME packages-folder
+    COMMAND sh ${_filepeek_package_tests}/check_package_folder.sh
+      "${_filepeek_scratch}/folder" "${CMAKE_CPACK_COMMAND}" "${CMAKE_BINARY_DIR}" "" ""
+      unsigned)
+  set_tests_properties(packages-folder PROPERTIES FIXTURES_REQUIRED filepeek_packages
+    RESOURCE_LOCK filepeek_cpack)
+endif()
+
 # Each package, unpacked, against the install tree (common.sh,
 # expect_package), with what is its own alone: the .deb's fields, the
 # tarball's top folder.
