@@ -597,6 +597,35 @@ function(filepeek_add_zip_test)
   set_tests_properties(packages-msi PROPERTIES SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED filepeek_windows_packages)
 
+  # The build records read as Debian's tools read a .buildinfo, with
+  # python3-debian's deb822 (tests/packaging/check_record.py): this build's
+  # and the i686 build's, each against its build's settings and the Debian
+  # packages of its toolchain. No build: seconds.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(_records ${CPACK_PACKAGE_DIRECTORY}/filepeek-${PROJECT_VERSION}-Linux.buildinfo
+      ${CMAKE_BINARY_DIR})
+    set(_fixtures filepeek_packages)
+    if(_dir)
+      list(APPEND _records ${_packages}/filepeek-${PROJECT_VERSION}-win32.buildinfo ${_dir})
+      list(APPEND _fixtures filepeek_windows_packages)
+    endif()
+    find_program(FILEPEEK_PYTHON3 python3)
+    mark_as_advanced(FILEPEEK_PYTHON3)
+    if(FILEPEEK_PYTHON3)
+      add_test(NAME packages-record
+        COMMAND ${FILEPEEK_PYTHON3} -B ${_filepeek_package_tests}/check_record.py
+          ${PROJECT_SOURCE_DIR} ${_filepeek_scratch}/record ${_records})
+      set_tests_properties(packages-record PROPERTIES SKIP_RETURN_CODE 77
+        ENVIRONMENT LANG=C.UTF-8)
+    else()
+      add_test(NAME packages-record
+        COMMAND ${CMAKE_COMMAND} -DTOOL=python3 "-DSKIPPED=the build records are not checked"
+          "-DHOW=tools/install-deps test" -P ${PROJECT_SOURCE_DIR}/tests/tool_missing.cmake)
+      set_tests_properties(packages-record PROPERTIES SKIP_REGULAR_EXPRESSION "python3 not found: ")
+    endif()
+    set_tests_properties(packages-record PROPERTIES FIXTURES_REQUIRED "${_fixtures}")
+  endif()
+
   # The packages' one time (cmake/SourceDate.cmake), with SOURCE_DATE_EPOCH
   # and without: every package made afresh, this build's and the i686
   # build's, and the times of all they hold read back.
