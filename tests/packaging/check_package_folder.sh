@@ -114,7 +114,7 @@ EOF
         *) fail "unknown kind $kind" ;;
       esac
     done
-    expected_files=$(printf '%s\n' $names | LC_ALL=C sort)
+    expected_files=$(printf '%s\n' "$names" | tr ' ' '\n' | LC_ALL=C sort)
     found=$(cd "$folder" && find . -mindepth 1 -maxdepth 1 ! -name _CPack_Packages |
       sed 's|^\./||' | LC_ALL=C sort)
     if [ "$found" != "$expected_files" ]; then
@@ -132,7 +132,7 @@ EOF
       gpg --batch --verify "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS" 2>"$scratch/$case/said" ||
         { cat "$scratch/$case/said"; fail "$case: SHA256SUMS.asc is not a good signature of the new SHA256SUMS"; }
     fi
-    echo "$case: the package folder holds exactly" $names
+    echo "$case: the package folder holds exactly $names"
     ran=$((ran + 1))
   done
 done <<'CASES'
