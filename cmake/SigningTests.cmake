@@ -8,6 +8,10 @@
 #   signing-token-absent  the message when the token is not there
 #                      (check_token_absent.sh);
 #   signing-linux      a signed Linux build: the .rpm and SHA256SUMS.asc;
+#   signing-linux-folder  that build packaged again into a folder seeded
+#                      with another version's files: its own alone are
+#                      left, and none where the .rpm's signature fails
+#                      (tests/packaging/check_package_folder.sh);
 #   signing-i686       a signed 32-bit Windows build: the program, the .zip,
 #                      the .msi and SHA256SUMS.asc, by the PEM pair;
 #   signing-x86_64     a signed 64-bit Windows build: the program and the
