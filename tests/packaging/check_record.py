@@ -246,18 +246,26 @@ def check(source, scratch, record, build):
     if again != text:
         lost = [line for line in text.splitlines() if line not in again.splitlines()]
         fault(f"{name}: not deb822 as written: a deb822 reader loses these lines: {lost}")
+    cache = read_cache(build)
+    # The commit where the source folder is a git work tree's top.
+    source_folder = cache.get("CMAKE_HOME_DIRECTORY", "")
+    commit = ""
+    if shutil.which("git"):
+        top = subprocess.run(["git", "-C", source_folder, "rev-parse", "--show-toplevel"],
+                             capture_output=True, text=True).stdout.strip()
+        if top and os.path.realpath(top) == os.path.realpath(source_folder):
+            commit = subprocess.run(["git", "-C", source_folder, "rev-parse", "HEAD"],
+                                    capture_output=True, text=True).stdout.strip()
+    required = [f for f in FIELDS if f != "Source-Changes" and (commit or f != "Commit")]
     fields = list(paragraph.keys())
     order = [f for f in FIELDS if f in fields]
-    if fields != order or any(f not in fields for f in FIELDS if f != "Source-Changes"):
-        fault(f"{name}: fields {fields}, not {[f for f in FIELDS if f != 'Source-Changes']} "
-              f"(and Source-Changes after Commit where the work tree differed), in that order")
-    cache = read_cache(build)
+    if fields != order or any(f not in fields for f in required):
+        fault(f"{name}: fields {fields}, not {required} (and Source-Changes after Commit "
+              f"where the work tree differed), in that order")
     for field, wanted in [("Format", "1.0"), ("Source", "filepeek"), ("Version", version),
                           ("System", system)]:
         if paragraph.get(field) != wanted:
             fault(f"{name}: {field} is {paragraph.get(field)!r}, not {wanted!r}")
-    commit = subprocess.run(["git", "-C", cache.get("CMAKE_HOME_DIRECTORY", ""), "rev-parse",
-                             "HEAD"], capture_output=True, text=True).stdout.strip()
     if commit and paragraph.get("Commit") != commit:
         fault(f"{name}: Commit is {paragraph.get('Commit')!r}, not the source's HEAD {commit}")
     if not re.fullmatch(r"[0-9]+", paragraph.get("Source-Date-Epoch", "")):
