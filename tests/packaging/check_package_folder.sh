@@ -57,6 +57,10 @@ seed() {
   printf 'the publisher keeps notes here\n' >"$1/notes.txt"
 }
 
+# Each case: its name, the build packaged, the rpmsign the .rpm is signed
+# with (the build's own, or the real one told a key the keyring lacks),
+# whether cpack passes (0) or fails, and the files the folder must then
+# hold beside notes.txt, by kind.
 ran=0
 while IFS='|' read -r case build rpmsign status expected; do
   [ -n "$case" ] || continue
@@ -136,8 +140,8 @@ EOF
     ran=$((ran + 1))
   done
 done <<'CASES'
-unsigned|unsigned|rpmsign|0|deb rpm tgz record sums
-signed|signed|rpmsign|0|deb rpm tgz record sums asc
+unsigned|unsigned|as-built|0|deb rpm tgz record sums
+signed|signed|as-built|0|deb rpm tgz record sums asc
 rpm-signature-fails|signed|wrong-key|fails|
 CASES
 [ "$ran" = $# ] || fail "$# cases asked for, $ran known: $*"
