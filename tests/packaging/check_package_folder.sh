@@ -122,11 +122,11 @@ EOF
     found=$(cd "$folder" && find . -mindepth 1 -maxdepth 1 ! -name _CPack_Packages |
       sed 's|^\./||' | LC_ALL=C sort)
     if [ "$found" != "$expected_files" ]; then
-      echo "expected beside _CPack_Packages:"
-      printf '%s\n' "$expected_files" | sed 's/^/  /'
-      echo "found:"
-      printf '%s\n' "$found" | sed 's/^/  /'
-      fail "$case: the package folder does not hold exactly this run's files"
+      printf '%s\n' "$expected_files" >"$scratch/$case/expected"
+      printf '%s\n' "$found" >"$scratch/$case/found"
+      left=$(LC_ALL=C comm -13 "$scratch/$case/expected" "$scratch/$case/found" | tr '\n' ' ')
+      lacking=$(LC_ALL=C comm -23 "$scratch/$case/expected" "$scratch/$case/found" | tr '\n' ' ')
+      fail "$case: the package folder holds what is not this run's: ${left:-nothing}; it lacks: ${lacking:-nothing}"
     fi
     [ "$(cat "$folder/notes.txt")" = "the publisher keeps notes here" ] ||
       fail "$case: notes.txt, no package, was written over"
