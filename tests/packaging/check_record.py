@@ -338,6 +338,7 @@ def check(source, scratch, record, build):
     if not files:
         fault(f"{name}: no file of the toolchain found")
     qualified = set()
+    lacking = {}  # package: (dpkg's answer, [the toolchain's files it holds])
     for path in files:
         owners = dpkg_packages(path)
         if not owners:
@@ -350,14 +351,16 @@ def check(source, scratch, record, build):
                 if answer.split(":")[1] != native:
                     written = answer
             if written not in recorded:
-                fault(f"{name}: Installed-Build-Depends lacks {written} (dpkg -S: {answer}), "
-                      f"which holds the toolchain's {path}")
+                lacking.setdefault(written, (answer, []))[1].append(os.path.normpath(path))
                 continue
             version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", answer],
                                      capture_output=True, text=True).stdout
             if recorded[written] != version:
                 fault(f"{name}: records {written} (= {recorded[written]}), dpkg says {answer} "
                       f"is {version}")
+    for package, (answer, paths) in sorted(lacking.items()):
+        fault(f"{name}: Installed-Build-Depends lacks {package} (dpkg -S: {answer}), which "
+              f"holds the toolchain's {', '.join(paths)}")
     print(f"  Installed-Build-Depends: {len(recorded)} packages, among them every package of "
           f"the toolchain's {len(files)} files"
           + (f" (dpkg -S answered {', '.join(sorted(qualified))})" if qualified else ""))

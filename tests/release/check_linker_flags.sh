@@ -5,15 +5,16 @@
 # vocabulary (-Wl,--gc-sections, which drops the sections of the static C++
 # runtime the program never reaches; -Wl,-z,now would change no byte, as
 # the hardening passes it already). Then:
-#   - its record is deb822 and names every setting, the flag among them, and
-#     every package of the toolchain (tests/packaging/check_record.py);
 #   - linker-flag: tools/check-release on the folder as published rebuilds
 #     it from the record and passes, every file the same bytes;
 #   - flag-removed: the same record with the flag taken out, SHA256SUMS made
 #     again for it, unsigned, fails, naming the packages that differ. It is
 #     compared (--rebuilt) with the release made again without the flag in
 #     the publisher's build (a relink and the packages), whose record must
-#     be the edited one, byte for byte.
+#     be the edited one, byte for byte;
+#   - the record is deb822 and names every setting, the flag among them,
+#     and every package of the toolchain (tests/packaging/check_record.py,
+#     run on the publisher's build before the relink, said last).
 # Two builds and a relink: the publisher's, the check's rebuild (two jobs,
 # as the tool's own), the relink. Each check's output is in
 # SCRATCH/<case>.log.
@@ -57,10 +58,12 @@ make_release "$flag" "$scratch/published"
 version=$(sed -n 's/^Version: //p' "$scratch/published"/*.buildinfo)
 record=filepeek-$version-Linux.buildinfo
 [ -f "$scratch/published/$record" ] || fail "no $record beside the packages"
+# The record read as Debian's tools read it, against the build that made
+# it, now, while the build is the publisher's; its faults said after what
+# tools/check-release makes of the release.
+record_said=0
 python3 -B "$source/tests/packaging/check_record.py" "$source" "$scratch/record" \
-  "$scratch/published/$record" "$build" || fail "$record is not the record of its build"
-grep -qx -- " -DCMAKE_EXE_LINKER_FLAGS=$flag" "$scratch/published/$record" ||
-  fail "$record does not name the linker flag $flag"
+  "$scratch/published/$record" "$build" >"$scratch/record.log" 2>&1 || record_said=$?
 
 export TMPDIR="$scratch/tmp"
 rebuilt=
@@ -109,4 +112,7 @@ linker-flag|0|every file in the folder named in SHA256SUMS \(not signed\)~RECORD
 flag-removed|1|compared with the packages rebuilt before~RECORD: the same bytes~DIFFERS: filepeek_VERSION_amd64\.deb: not the rebuilt bytes~the release is NOT its source
 CASES
 [ -z "$rebuilt" ] || rm -rf "$rebuilt"
+[ "$record_said" = 0 ] || { cat "$scratch/record.log"; fail "$record is not the record of its build"; }
+grep -qx -- " -DCMAKE_EXE_LINKER_FLAGS=$flag" "$scratch/published/$record" ||
+  fail "$record does not name the linker flag $flag"
 echo "a release linked with $flag rebuilds from its record; without the flag in its record it is named"
