@@ -27,9 +27,10 @@
 # hardening. No signing setting: the unsigned release is what a rebuild
 # makes, and the signatures are checked against it. Installed-Build-Depends
 # names the Debian packages of the tools that wrote the bytes (compilers and
-# their runtimes, binutils, cmake, gzip, dpkg, rpm, wixl, msitools,
-# faketime), as dpkg knows them when the packages are made; a rebuild on
-# other versions may differ, and that is the first thing a check says.
+# their runtimes, the C library, binutils, cmake, gzip, dpkg, rpm, wixl,
+# msitools, faketime), as dpkg knows them when the packages are made; a
+# rebuild on other versions may differ, and that is the first thing a check
+# says.
 #
 # The record is itself reproducible: no path of the build folder, no clock,
 # no host; the same commit, settings and Debian packages give the same bytes.
@@ -73,13 +74,16 @@ function(filepeek_buildinfo_settings out)
 endfunction()
 
 # filepeek_buildinfo_tools(OUT): the files whose Debian packages made the
-# bytes: the compilers, the runtime and C library they link in, binutils,
-# and the packaging tools found.
+# bytes: the compilers, the runtime and C library they link in (the shared
+# C library too, whose symbols' versions the program is linked against:
+# libc.so.6, in libc6 where libc.so is libc6-dev's), binutils, and the
+# packaging tools found.
 function(filepeek_buildinfo_tools out)
   set(_files ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${CMAKE_LINKER} ${CMAKE_STRIP}
     ${CMAKE_AR} ${CMAKE_RC_COMPILER} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
   foreach(_ask -print-prog-name=cc1plus -print-libgcc-file-name -print-file-name=libstdc++.a
-      -print-file-name=crt1.o -print-file-name=libmsvcrt.a -print-file-name=libc.so)
+      -print-file-name=crt1.o -print-file-name=libmsvcrt.a -print-file-name=libc.so
+      -print-file-name=libc.so.6)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${_ask} OUTPUT_VARIABLE _file
       OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(IS_ABSOLUTE "${_file}" AND EXISTS "${_file}")
@@ -113,14 +117,22 @@ endfunction()
 # Debian package that holds one of the FILEs, sorted; empty without dpkg.
 # dpkg knows a file by the path its package installed it at: /usr/bin/x
 # or /bin/x on a merged /usr, and a link's target's package is the one
-# that matters (g++ -> g++-12).
+# that matters (g++ -> g++-12). It names a package that can be installed
+# for more than one architecture with its architecture (libc6-dev:amd64):
+# its version is asked for by that name, since another architecture's may
+# be installed beside it (libc6:i386, for Wine), and the record names it
+# as Debian's .buildinfo does, with its architecture only where that is
+# not the machine's own.
 function(filepeek_debian_packages out)
   set(_packages "")
   find_program(_dpkg_query dpkg-query)
-  if(NOT _dpkg_query)
+  find_program(_dpkg dpkg)
+  if(NOT _dpkg_query OR NOT _dpkg)
     set(${out} "" PARENT_SCOPE)
     return()
   endif()
+  execute_process(COMMAND ${_dpkg} --print-architecture OUTPUT_VARIABLE _native
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   foreach(_file IN LISTS ARGN)
     file(REAL_PATH "${_file}" _real)
     set(_paths ${_real})
@@ -135,7 +147,13 @@ function(filepeek_debian_packages out)
       # "package[:arch][, other]: path"; a diversion's line comes first.
       string(REGEX MATCH "(^|\n)([a-z0-9][a-z0-9+.-]+)(:[a-z0-9]+)?(, [^\n]*)?: /" _line "${_said}")
       if(_status EQUAL 0 AND CMAKE_MATCH_2)
-        list(APPEND _packages ${CMAKE_MATCH_2})
+        # "name what-dpkg-answered": sorted by the name the record gives
+        # (the blank sorts before any letter of a name).
+        set(_name ${CMAKE_MATCH_2})
+        if(CMAKE_MATCH_3 AND NOT CMAKE_MATCH_3 STREQUAL ":${_native}")
+          set(_name ${CMAKE_MATCH_2}${CMAKE_MATCH_3})
+        endif()
+        list(APPEND _packages "${_name} ${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
         break()
       endif()
     endforeach()
@@ -144,9 +162,12 @@ function(filepeek_debian_packages out)
   list(SORT _packages COMPARE STRING)
   set(_lines "")
   foreach(_package IN LISTS _packages)
-    execute_process(COMMAND ${_dpkg_query} -W -f "\${Version}" ${_package}
+    string(REPLACE " " ";" _package "${_package}")
+    list(GET _package 0 _name)
+    list(GET _package 1 _answer)
+    execute_process(COMMAND ${_dpkg_query} -W -f "\${Version}" ${_answer}
       OUTPUT_VARIABLE _version ERROR_QUIET)
-    list(APPEND _lines "${_package} (= ${_version})")
+    list(APPEND _lines "${_name} (= ${_version})")
   endforeach()
   set(${out} "${_lines}" PARENT_SCOPE)
 endfunction()

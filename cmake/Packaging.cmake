@@ -494,6 +494,21 @@ add_test(NAME packages-make
 set_tests_properties(packages-make PROPERTIES FIXTURES_SETUP filepeek_packages
   RESOURCE_LOCK filepeek_cpack)
 
+# A packaging run into a folder where another version's packages, record and
+# signed checksum list lie leaves this run's files alone there
+# (tests/packaging/check_package_folder.sh): cpack on this build, into a
+# scratch folder of its own; the signed runs are signing-linux-folder's
+# (cmake/SigningTests.cmake). cpack brings this build up to date first, as
+# packages-make's does: never beside another cpack.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  add_test(NAME packages-folder
+    COMMAND sh ${_filepeek_package_tests}/check_package_folder.sh
+      "${_filepeek_scratch}/folder" "${CMAKE_CPACK_COMMAND}" "${CMAKE_BINARY_DIR}" "" ""
+      unsigned)
+  set_tests_properties(packages-folder PROPERTIES FIXTURES_REQUIRED filepeek_packages
+    RESOURCE_LOCK filepeek_cpack)
+endif()
+
 # Each package, unpacked, against the install tree (common.sh,
 # expect_package), with what is its own alone: the .deb's fields, the
 # tarball's top folder.
@@ -581,6 +596,35 @@ function(filepeek_add_zip_test)
       "${FILEPEEK_MSIBUILD}")
   set_tests_properties(packages-msi PROPERTIES SKIP_RETURN_CODE 77
     FIXTURES_REQUIRED filepeek_windows_packages)
+
+  # The build records read as Debian's tools read a .buildinfo, with
+  # python3-debian's deb822 (tests/packaging/check_record.py): this build's
+  # and the i686 build's, each against its build's settings and the Debian
+  # packages of its toolchain. No build: seconds.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(_records ${CPACK_PACKAGE_DIRECTORY}/filepeek-${PROJECT_VERSION}-Linux.buildinfo
+      ${CMAKE_BINARY_DIR})
+    set(_fixtures filepeek_packages)
+    if(_dir)
+      list(APPEND _records ${_packages}/filepeek-${PROJECT_VERSION}-win32.buildinfo ${_dir})
+      list(APPEND _fixtures filepeek_windows_packages)
+    endif()
+    find_program(FILEPEEK_PYTHON3 python3)
+    mark_as_advanced(FILEPEEK_PYTHON3)
+    if(FILEPEEK_PYTHON3)
+      add_test(NAME packages-record
+        COMMAND ${FILEPEEK_PYTHON3} -B ${_filepeek_package_tests}/check_record.py
+          ${PROJECT_SOURCE_DIR} ${_filepeek_scratch}/record ${_records})
+      set_tests_properties(packages-record PROPERTIES SKIP_RETURN_CODE 77
+        ENVIRONMENT LANG=C.UTF-8)
+    else()
+      add_test(NAME packages-record
+        COMMAND ${CMAKE_COMMAND} -DTOOL=python3 "-DSKIPPED=the build records are not checked"
+          "-DHOW=tools/install-deps test" -P ${PROJECT_SOURCE_DIR}/tests/tool_missing.cmake)
+      set_tests_properties(packages-record PROPERTIES SKIP_REGULAR_EXPRESSION "python3 not found: ")
+    endif()
+    set_tests_properties(packages-record PROPERTIES FIXTURES_REQUIRED "${_fixtures}")
+  endif()
 
   # The packages' one time (cmake/SourceDate.cmake), with SOURCE_DATE_EPOCH
   # and without: every package made afresh, this build's and the i686

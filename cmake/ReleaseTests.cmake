@@ -13,6 +13,10 @@
 #                  authority, time-stamped), compared with the unsigned
 #                  packages it was compared with, and on copies changed as
 #                  a mirror or forger would (check_release_windows.sh);
+#   release-linker-flags  tools/check-release on a release linked with a
+#                  linker flag that is no default: it passes, and the same
+#                  record without the flag is named
+#                  (tests/release/check_linker_flags.sh);
 #   release-guide  doc/RELEASING.md's try-out, its commands taken from the
 #                  guide (tests/release/check_releasing.sh).
 # Not in a sanitizer or fuzzing build, whose packages are never published.
@@ -37,6 +41,17 @@ add_test(NAME release-check
 # of CTest's processors.
 set_tests_properties(release-check PROPERTIES FIXTURES_REQUIRED filepeek_signing_keys
   SKIP_RETURN_CODE 77 TIMEOUT 1800 PROCESSORS 2)
+
+# A release linked with a linker flag that is no default, rebuilt from its
+# record, and named once the flag is taken out of the record
+# (tests/release/check_linker_flags.sh). Bounded: two builds of the Linux
+# packages and a relink, a few minutes; the tool's rebuild runs make with
+# two jobs.
+add_test(NAME release-linker-flags
+  COMMAND sh ${_release_tests}/check_linker_flags.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
+    ${_release_scratch}/linker-flags)
+set_tests_properties(release-linker-flags PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800
+  PROCESSORS 2 ENVIRONMENT LANG=C.UTF-8)
 
 # Nothing built: the signed release and the unsigned packages are the
 # signing test's; a few seconds a case.

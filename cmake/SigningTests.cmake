@@ -8,6 +8,10 @@
 #   signing-token-absent  the message when the token is not there
 #                      (check_token_absent.sh);
 #   signing-linux      a signed Linux build: the .rpm and SHA256SUMS.asc;
+#   signing-linux-folder  that build packaged again into a folder seeded
+#                      with another version's files: its own alone are
+#                      left, and none where the .rpm's signature fails
+#                      (tests/packaging/check_package_folder.sh);
 #   signing-i686       a signed 32-bit Windows build: the program, the .zip,
 #                      the .msi and SHA256SUMS.asc, by the PEM pair;
 #   signing-x86_64     a signed 64-bit Windows build: the program and the
@@ -93,6 +97,18 @@ endfunction()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   filepeek_signing_test(linux ${CPACK_PACKAGE_DIRECTORY} "" filepeek_packages)
+  # signing-linux's build packaged again into a scratch folder seeded with
+  # another version's files: a signed run leaves its own alone, and a run
+  # whose .rpm cannot be signed leaves none
+  # (tests/packaging/check_package_folder.sh; packages-folder is the
+  # unsigned run). Its cpack brings that build up to date first.
+  add_test(NAME signing-linux-folder
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/check_package_folder.sh
+      ${_signing_scratch}/linux-folder ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+      ${_signing_scratch}/linux/build ${_signing_keys} signed rpm-signature-fails)
+  set_tests_properties(signing-linux-folder PROPERTIES
+    FIXTURES_REQUIRED "filepeek_signing_keys;filepeek_signed_linux"
+    RESOURCE_LOCK filepeek_cpack SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()
 filepeek_signing_test(i686 ${_filepeek_scratch}/zip/packages "${_signing_leg_i686}"
   filepeek_windows_packages)
