@@ -79,7 +79,16 @@ endfunction()
 # libc.so.6, in libc6 where libc.so is libc6-dev's), binutils, and the
 # packaging tools found.
 function(filepeek_buildinfo_tools out)
-  set(_files ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${CMAKE_LINKER} ${CMAKE_STRIP}
+  # The linker the compiler runs, where it names one: clang runs the
+  # system's ld (binutils), not the ld.lld that CMake finds beside it as
+  # CMAKE_LINKER; MinGW's g++ names its own. gcc answers a bare "ld", found
+  # on PATH as CMake found CMAKE_LINKER.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-prog-name=ld OUTPUT_VARIABLE _linker
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT (IS_ABSOLUTE "${_linker}" AND EXISTS "${_linker}"))
+    set(_linker ${CMAKE_LINKER})
+  endif()
+  set(_files ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${_linker} ${CMAKE_STRIP}
     ${CMAKE_AR} ${CMAKE_RC_COMPILER} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
   foreach(_ask -print-prog-name=cc1plus -print-libgcc-file-name -print-file-name=libstdc++.a
       -print-file-name=crt1.o -print-file-name=libmsvcrt.a -print-file-name=libc.so
