@@ -4,18 +4,13 @@
 # folder two deep may be named in its parent's row by its own name
 # (`test/` in standin/'s row); deeper folders are their parent's matter.
 # Usage: check_developing_layout.sh SOURCE_DIR
+. "$(dirname "$0")/packaging/common.sh"
 source=$1
-cd "$source" || exit 1
+cd "$source" || fail "no source folder at $source"
 layout=$(awk '/^## Layout$/ { on = 1; next } on && /^## / { exit } on { print }' doc/DEVELOPING.md)
-[ -n "$layout" ] || { echo "FAILED: doc/DEVELOPING.md has no Layout section" >&2; exit 1; }
+[ -n "$layout" ] || fail "doc/DEVELOPING.md has no Layout section"
 
-if git rev-parse --show-toplevel >/dev/null 2>&1 &&
-    [ "$(git rev-parse --show-toplevel)" = "$(pwd -P)" ]; then
-  files=$(git ls-files)
-else
-  files=$(find . -name .git -prune -o -type d -exec test -e '{}/CMakeCache.txt' ';' -prune -o -type f -print |
-    sed 's|^\./||')
-fi
+files=$(source_files)
 
 missing=0
 for folder in $(printf '%s\n' "$files" | grep / | awk -F/ '{ print $1; if (NF > 2) print $1 "/" $2 }' | sort -u); do

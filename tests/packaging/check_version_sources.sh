@@ -16,15 +16,7 @@ pattern=$(printf '%s' "$version" | sed 's/\./\\./g')
 # Not a version that merely ends or begins with it (11.3.0, 1.3.01).
 pattern="(^|[^0-9.])$pattern([^0-9]|\\.[^0-9]|\$)"
 
-# The files of the source: git's, where it is a work tree; else every file
-# but build folders (those holding a CMakeCache.txt) and .git.
-if git rev-parse --show-toplevel >/dev/null 2>&1 &&
-    [ "$(git rev-parse --show-toplevel)" = "$(pwd -P)" ]; then
-  files=$(git ls-files)
-else
-  files=$(find . -name .git -prune -o -type d -exec test -e '{}/CMakeCache.txt' ';' -prune -o -type f -print |
-    sed 's|^\./||')
-fi
+files=$(source_files)
 [ -n "$files" ] || fail "no files found in $source"
 
 grep -q "^project(filepeek VERSION $(printf '%s' "$version" | sed 's/\./\\./g') " CMakeLists.txt ||

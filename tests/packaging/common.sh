@@ -24,6 +24,26 @@ start_timestamp_server() {
   port=$(cat "$3/port")
 }
 
+# source_files: the files of the source folder, the current one, a path a
+# line: git's, where it is a work tree's top; else every file but build
+# folders (those holding a CMakeCache.txt) and .git.
+source_files() {
+  if git rev-parse --show-toplevel >/dev/null 2>&1 &&
+      [ "$(git rev-parse --show-toplevel)" = "$(pwd -P)" ]; then
+    git ls-files
+  else
+    find . -name .git -prune -o -type d -exec test -e '{}/CMakeCache.txt' ';' -prune -o -type f -print |
+      sed 's|^\./||'
+  fi
+}
+
+# publish PACKAGES FOLDER: the package folder's files as a publisher uploads
+# them, without CPack's working folder, copied into FOLDER.
+publish() {
+  mkdir -p "$2" && find "$1" -mindepth 1 -maxdepth 1 -type f -exec cp {} "$2" \; ||
+    fail "cannot copy the packages of $1 to $2"
+}
+
 # expect_said_in_order LOG PATTERNS WHAT: each line of the file PATTERNS, an
 # ERE, matches a line of LOG, each after the one the line before matched;
 # else LOG is shown and WHAT fails, naming the first line not found.

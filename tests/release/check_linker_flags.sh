@@ -51,8 +51,7 @@ make_release() {
       -DFILEPEEK_PACKAGE_CONTACT="Jane Doe <jane@example.org>" -DCMAKE_EXE_LINKER_FLAGS="$1" &&
     "$cmake" --build "$build" && "$cmake" --build "$build" --target package; } \
     >"$scratch/make.log" 2>&1 || { cat "$scratch/make.log"; fail "cannot make the release with linker flags \"$1\""; }
-  mkdir -p "$2" && find "$build/packages" -maxdepth 1 -type f -exec cp {} "$2" \; ||
-    fail "cannot copy the packages to $2"
+  publish "$build/packages" "$2"
 }
 make_release "$flag" "$scratch/published"
 version=$(sed -n 's/^Version: //p' "$scratch/published"/*.buildinfo)

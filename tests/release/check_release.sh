@@ -82,12 +82,7 @@ GNUPGHOME=$publisher_keys "$cmake" -S "$repo" -B "$build" -DFILEPEEK_BUILD_TESTS
 "$cmake" --build "$build" >>"$scratch/make.log" 2>&1 ||
   { cat "$scratch/make.log"; fail "cannot build the release"; }
 make_release
-# publish FOLDER: the package folder as a publisher uploads it.
-publish() {
-  mkdir -p "$1" && find "$build/packages" -maxdepth 1 -type f -exec cp {} "$1" \; ||
-    fail "cannot copy the packages to $1"
-}
-publish "$scratch/published"
+publish "$build/packages" "$scratch/published"
 version=$(sed -n 's/^Version: //p' "$scratch/published"/*.buildinfo)
 record=filepeek-$version-Linux.buildinfo
 [ -f "$scratch/published/$record" ] || fail "no $record beside the packages"
@@ -190,7 +185,7 @@ while IFS='|' read -r case rebuild status expected; do
     changed-source)
       echo "A line the release's commit does not have." >>"$repo/README.md"
       make_release
-      publish "$folder"
+      publish "$build/packages" "$folder"
       git -C "$repo" checkout -q README.md
       ;;
     changed-commit)
@@ -201,7 +196,7 @@ while IFS='|' read -r case rebuild status expected; do
         git -C "$repo" -c user.name=test -c user.email=test@filepeek.invalid commit -q -a \
         -m "A change" || fail "cannot commit the change"
       make_release
-      publish "$folder"
+      publish "$build/packages" "$folder"
       sed -i "s/^Commit: .*/Commit: $commit/" "$folder/$record"
       resign "$folder"
       ;;

@@ -45,8 +45,7 @@ rm -rf "$scratch"
 mkdir -p "$scratch/published" "$scratch/tmp" "$scratch/canary" || fail "cannot make $scratch"
 canary=$scratch/canary
 export TMPDIR="$scratch/tmp"
-find "$signed" -mindepth 1 -maxdepth 1 -type f -exec cp {} "$scratch/published/" \; ||
-  fail "cannot copy the signed packages"
+publish "$signed" "$scratch/published"
 record=$(cd "$scratch/published" && ls -- *.buildinfo)
 msi=$(cd "$scratch/published" && ls -- *.msi)
 zip=$(cd "$scratch/published" && ls -- *.zip)

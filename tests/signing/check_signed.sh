@@ -443,9 +443,7 @@ compare() {
 # The packages as published: the files of the package folder, without
 # CPack's working folder; kept in SCRATCH/published, which the release
 # checks (release-check-win32) take as a signed release.
-mkdir -p "$scratch/published"
-find "$packages" -mindepth 1 -maxdepth 1 -type f -exec cp {} "$scratch/published/" \; ||
-  fail "cannot copy the packages to $scratch/published"
+publish "$packages" "$scratch/published"
 compare "$scratch/published" "$unsigned" ||
   fail "tools/check-signed-release: the signed packages are not the unsigned ones plus signatures"
 # And it fails where a package differs: in a copy of the unsigned ones, a
