@@ -264,8 +264,11 @@ exec '${FILEPEEK_SETARCH}' '${CMAKE_HOST_SYSTEM_PROCESSOR}' -R '${loader}' \"$@\
     file(MAKE_DIRECTORY ${_scratch_${_test}})
   endforeach()
 
-  # The session: once for each width, not again for another program.
+  # The session: once for each width, not again for another program. Its
+  # environment, _wine_<arch>_environment, serves the width's other runs
+  # in it (below).
   if(NOT _runs_NAME)
+    set(_wine_${arch}_environment "${_environment}" PARENT_SCOPE)
     foreach(_action start stop)
       add_test(NAME windows-${arch}-wine-${_action}
         COMMAND ${_gate_wine-${_action}} ${CMAKE_COMMAND}
@@ -362,7 +365,7 @@ foreach(_check "" "-random")
       ${_arguments}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_command_lines.cmake)
   set_tests_properties(${_test} PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-x86_64;WINEARCH=win64;WINEDEBUG=-all"
+    ENVIRONMENT "${_wine_x86_64_environment}"
     FIXTURES_REQUIRED filepeek_wine_x86_64
     LABELS wine64)
 endforeach()
@@ -387,7 +390,7 @@ foreach(_mode conversions runs)
       -D SCRATCH=${_scratch}
       -P ${PROJECT_SOURCE_DIR}/tests/windows/check_code_page.cmake)
   set_tests_properties(${_test} PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-x86_64;WINEARCH=win64;WINEDEBUG=-all"
+    ENVIRONMENT "${_wine_x86_64_environment}"
     FIXTURES_REQUIRED filepeek_wine_x86_64
     LABELS wine64)
 endforeach()
@@ -407,7 +410,7 @@ add_test(NAME windows-x86_64-readme-batch
     -D SCRATCH=${_scratch}
     -P ${PROJECT_SOURCE_DIR}/tests/windows/check_readme_batch.cmake)
 set_tests_properties(windows-x86_64-readme-batch PROPERTIES
-  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-x86_64;WINEARCH=win64;WINEDEBUG=-all"
+  ENVIRONMENT "${_wine_x86_64_environment}"
   FIXTURES_REQUIRED filepeek_wine_x86_64
   LABELS wine64)
 
@@ -490,7 +493,7 @@ add_test(NAME windows-i686-code-page
     -D SCRATCH=${_scratch}
     -P ${PROJECT_SOURCE_DIR}/tests/windows/check_code_page.cmake)
 set_tests_properties(windows-i686-code-page PROPERTIES
-  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-i686;WINEARCH=win32;WINEDEBUG=-all"
+  ENVIRONMENT "${_wine_i686_environment}"
   FIXTURES_REQUIRED filepeek_wine_i686
   SKIP_RETURN_CODE 77
   LABELS wine32)

@@ -42,23 +42,6 @@ windows_path(${BUILD_DIR} _real_folder)
 windows_path(${BUILD_DIR}/standin-no-standard-entry _planted_folder)
 
 set(_failures "")
-# What a stream showed against what it should: EXPECTED empty, nothing at
-# all; otherwise a text it must hold. What is wrong is appended to WRONG.
-function(check_stream name shown expected wrong)
-  set(_wrong "${${wrong}}")
-  if(expected STREQUAL "")
-    if(NOT shown STREQUAL "")
-      string(APPEND _wrong "  ${name} not empty\n")
-    endif()
-  else()
-    string(FIND "${shown}" "${expected}" _at)
-    if(_at EQUAL -1)
-      string(APPEND _wrong "  ${name} lacks \"${expected}\"\n")
-    endif()
-  endif()
-  set(${wrong} "${_wrong}" PARENT_SCOPE)
-endfunction()
-
 # WHAT: the case; PROGRAM: the filepeek.exe to run; WINEPATH: the folder on
 # PATH, or none; then the status, the line expected on standard output and
 # the text expected on standard error (empty: nothing at all).

@@ -17,3 +17,21 @@ function(wine_run folder files status output errors)
   set(${output} "${_output}" PARENT_SCOPE)
   set(${errors} "${_errors}" PARENT_SCOPE)
 endfunction()
+
+# check_stream(NAME SHOWN EXPECTED WRONG): what a run's stream showed
+# against what it should: EXPECTED empty, nothing at all; otherwise a text
+# it must hold. What is wrong is appended to the variable WRONG.
+function(check_stream name shown expected wrong)
+  set(_wrong "${${wrong}}")
+  if(expected STREQUAL "")
+    if(NOT shown STREQUAL "")
+      string(APPEND _wrong "  ${name} not empty\n")
+    endif()
+  else()
+    string(FIND "${shown}" "${expected}" _at)
+    if(_at EQUAL -1)
+      string(APPEND _wrong "  ${name} lacks \"${expected}\"\n")
+    endif()
+  endif()
+  set(${wrong} "${_wrong}" PARENT_SCOPE)
+endfunction()
