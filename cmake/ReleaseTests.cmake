@@ -31,10 +31,10 @@ set(_release_scratch ${CMAKE_BINARY_DIR}/release-tests)
 # The tests that rebuild run make with two jobs, and so hold two of CTest's
 # processors. Where the virtual machine makes the 32-bit runs
 # (windows-i686-vm, cmake/WindowsLeg.cmake), it holds one processor for most
-# of the suite, and a test asking two would wait for it to end, then run
-# with the others ended: minutes added at the end, while the second
-# processor stood idle beside the machine. There each asks one, and its
-# builds share the second core with the machine's software CPU.
+# of the suite, and tests asking two would wait for it to end and then run
+# one after another: minutes added at the end, while the second processor
+# stood idle beside the machine. There each asks one, and its builds share
+# the second core with the machine's software CPU.
 if(TEST windows-i686-vm)
   set(_release_processors 1)
 else()
