@@ -28,19 +28,6 @@ endif()
 set(_release_tests ${PROJECT_SOURCE_DIR}/tests/release)
 set(_release_scratch ${CMAKE_BINARY_DIR}/release-tests)
 
-# The tests that rebuild run make with two jobs, and so hold two of CTest's
-# processors. Where the virtual machine makes the 32-bit runs
-# (windows-i686-vm, cmake/WindowsLeg.cmake), it holds one processor for most
-# of the suite, and tests asking two would wait for it to end and then run
-# one after another: minutes added at the end, while the second processor
-# stood idle beside the machine. There each asks one, and its builds share
-# the second core with the machine's software CPU.
-if(TEST windows-i686-vm)
-  set(_release_processors 1)
-else()
-  set(_release_processors 2)
-endif()
-
 # No build: a few seconds.
 add_test(NAME release-guard
   COMMAND sh ${_release_tests}/check_guard.sh ${PROJECT_SOURCE_DIR} ${_release_scratch}/guard)
@@ -50,9 +37,10 @@ add_test(NAME release-check
   COMMAND sh ${_release_tests}/check_release.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
     ${CMAKE_BINARY_DIR}/signing-tests/keys ${_release_scratch}/check)
 # Bounded: three builds of the Linux packages here, a few minutes. The
-# tool's rebuild runs make with two jobs, as RELEASING's commands do.
+# tool's rebuild runs make with two jobs, as RELEASING's commands do: two
+# of CTest's processors.
 set_tests_properties(release-check PROPERTIES FIXTURES_REQUIRED filepeek_signing_keys
-  SKIP_RETURN_CODE 77 TIMEOUT 1800 PROCESSORS ${_release_processors})
+  SKIP_RETURN_CODE 77 TIMEOUT 1800 PROCESSORS 2)
 
 # A release linked with a linker flag that is no default, rebuilt from its
 # record, and named once the flag is taken out of the record
@@ -63,7 +51,7 @@ add_test(NAME release-linker-flags
   COMMAND sh ${_release_tests}/check_linker_flags.sh ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
     ${_release_scratch}/linker-flags)
 set_tests_properties(release-linker-flags PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 1800
-  PROCESSORS ${_release_processors} ENVIRONMENT LANG=C.UTF-8)
+  PROCESSORS 2 ENVIRONMENT LANG=C.UTF-8)
 
 # Nothing built: the signed release and the unsigned packages are the
 # signing test's; a few seconds a case.
@@ -90,4 +78,4 @@ add_test(NAME release-guide
 # Bounded: a signed 32-bit Windows build and its rebuild, a few minutes.
 # The guide's builds run make with two jobs.
 set_tests_properties(release-guide PROPERTIES FIXTURES_REQUIRED filepeek_signing_keys
-  SKIP_RETURN_CODE 77 TIMEOUT 1800 PROCESSORS ${_release_processors})
+  SKIP_RETURN_CODE 77 TIMEOUT 1800 PROCESSORS 2)
