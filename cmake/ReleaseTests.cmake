@@ -38,10 +38,10 @@ add_test(NAME release-check
     ${CMAKE_BINARY_DIR}/signing-tests/keys ${_release_scratch}/check)
 # Bounded: three builds of the Linux packages here, a few minutes. The
 # tool's rebuild runs make with two jobs, as RELEASING's commands do: two
-# of CTest's processors. So too where the virtual machine holds one
-# (windows-i686-vm), though these then wait for it to end: asking one, they
-# ran beside it and slowed its software CPU, which under a second load
-# reached its time limit.
+# of CTest's processors. This one, release-linker-flags and release-guide
+# ask two also where the virtual machine holds one (windows-i686-vm), and so
+# wait for it to end: asking one, they ran beside it and slowed its software
+# CPU, which, with a second suite on the same cores, reached its time limit.
 set_tests_properties(release-check PROPERTIES FIXTURES_REQUIRED filepeek_signing_keys
   SKIP_RETURN_CODE 77 TIMEOUT 1800 PROCESSORS 2)
 
